@@ -46,3 +46,110 @@ function(qm_apply_warnings dir)
         qm_apply_warnings(${sub})
     endforeach()
 endfunction()
+
+# QM_PCH: the Qt and standard headers almost every unit reads are compiled twice per build, once
+# for the widget-free targets and once for those that reach Qt Widgets, and every target reuses
+# the matching one (scripts/test-all.sh turns it on: a cold build reads them ~150 times without).
+# gcc only: a target whose flags make the header unusable silently reads the headers itself.
+option(QM_PCH "Reuse two precompiled sets of Qt and standard headers across targets (gcc)" OFF)
+
+# True in <out> when <target> links Qt Widgets, directly or through a library of this project.
+function(qm_reaches_widgets target out)
+    set(${out} FALSE PARENT_SCOPE)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(libs ${target} ${property})
+        if(NOT libs)
+            continue()
+        endif()
+        foreach(lib IN LISTS libs)
+            if(lib STREQUAL "Qt6::Widgets")
+                set(${out} TRUE PARENT_SCOPE)
+                return()
+            endif()
+            if(TARGET ${lib})
+                get_target_property(imported ${lib} IMPORTED)
+                if(NOT imported)
+                    qm_reaches_widgets(${lib} reaches)
+                    if(reaches)
+                        set(${out} TRUE PARENT_SCOPE)
+                        return()
+                    endif()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# QM_QUICK_TEST_BUILD: the tests' own code (and the fuzz targets' entry points, replayed as tests)
+# is compiled without optimisation; the code under test keeps the build type's flags, so the tests
+# still run against what ships. It roughly halves the tests' share of a cold build.
+option(QM_QUICK_TEST_BUILD "Compile test and fuzz-replay code at -O0 (the libraries keep their flags)" OFF)
+function(qm_mark_test_code target)
+    if(QM_QUICK_TEST_BUILD)
+        target_compile_options(${target} PRIVATE -O0)
+        set_property(TARGET ${target} PROPERTY QM_TEST_CODE TRUE)
+    endif()
+endfunction()
+
+# The target holding the precompiled headers of <kind> (core or widgets), compiled like test code
+# when <quick> is true: gcc uses a precompiled header only with the optimisation it was built with.
+function(qm_pch_host kind quick out)
+    set(host qm_pch_${kind})
+    if(quick)
+        set(host qm_pch_${kind}_quick)
+    endif()
+    if(NOT TARGET ${host})
+        add_library(${host} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/qm_pch.cpp)
+        set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+        target_precompile_headers(${host} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/qm_pch_${kind}.h)
+        target_compile_options(${host} PRIVATE ${QM_WARNING_FLAGS})
+        if(quick)
+            target_compile_options(${host} PRIVATE -O0)
+        endif()
+        if(kind STREQUAL "widgets")
+            target_link_libraries(${host} PRIVATE Qt6::Widgets)
+        else()
+            target_link_libraries(${host} PRIVATE Qt6::Core)
+        endif()
+    endif()
+    set(${out} ${host} PARENT_SCOPE)
+endfunction()
+
+# Gives every compiled target in <dir> and below the matching precompiled headers (called once at
+# the end of the top-level list, like qm_apply_warnings).
+function(qm_apply_precompiled_headers dir)
+    if(NOT QM_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$"
+                OR target MATCHES "^qm_pch_")
+            continue()
+        endif()
+        # The generated unit that holds a target's moc output reads few headers: loading the large
+        # precompiled set costs it more than it saves.
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        qm_reaches_widgets(${target} widgets)
+        set(kind core)
+        if(widgets)
+            set(kind widgets)
+        endif()
+        get_target_property(quick ${target} QM_TEST_CODE)
+        qm_pch_host(${kind} "${quick}" host)
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        qm_apply_precompiled_headers(${sub})
+    endforeach()
+endfunction()
+
+# Some sixty executables are linked per build; lld links them several times faster than ld.bfd.
+find_program(QM_LLD NAMES ld.lld)
+if(QM_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_link_options(-fuse-ld=lld)
+endif()

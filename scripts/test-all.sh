@@ -23,8 +23,14 @@ stage() {
 stage "tests"
 # "|| exit 1": under set -e, a failure before the last command of an && chain (a broken build)
 # would not stop the script, and the run would end green.
-# Unity builds (QM_UNITY): fewer, larger compile units make the cold builds of a fresh clone shorter.
-sh scripts/install-deps.sh && cmake -S . -B build -G Ninja -DQM_UNITY=ON && cmake --build build && ctest --test-dir build -j2 --output-on-failure || exit 1
+# What makes the cold builds of a fresh clone short: unity builds (QM_UNITY), the Qt headers
+# precompiled once (QM_PCH), the tests' own code unoptimised (QM_QUICK_TEST_BUILD: what they test
+# keeps -O2), and no debug data here (the package is stripped anyway). Warnings fail this build:
+# the sanitizer build below is unoptimised, and some of gcc's warnings need the optimiser.
+sh scripts/install-deps.sh &&
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DQM_UNITY=ON -DQM_PCH=ON -DQM_QUICK_TEST_BUILD=ON -DQM_WERROR=ON &&
+    cmake --build build && ctest --test-dir build -j2 --output-on-failure || exit 1
 
 guard() {
     local name=$1
@@ -37,7 +43,9 @@ guard() {
 }
 guard_failures=()
 sanitize() {
-    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQM_SANITIZE=ON -DQM_WERROR=ON -DQM_BUILD_BENCH=OFF -DQM_UNITY=ON &&
+    # -O0 halves the instrumented compile; line tables are all the sanitizers' stacks need.
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DQM_SANITIZE=ON \
+        -DQM_WERROR=ON -DQM_BUILD_BENCH=OFF -DQM_UNITY=ON -DQM_PCH=ON &&
         cmake --build build-sanitize && ctest --test-dir build-sanitize -j2 --output-on-failure
 }
 guard "guard-rail packages" sh scripts/install-ci-deps.sh

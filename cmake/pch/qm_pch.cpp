@@ -1,0 +1,1 @@
+// Holds the precompiled headers the project's targets reuse (cmake/QmBuildOptions.cmake).
