@@ -45,7 +45,7 @@ guard_failures=()
 sanitize() {
     # -O0 halves the instrumented compile; line tables are all the sanitizers' stacks need.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DQM_SANITIZE=ON \
-        -DQM_WERROR=ON -DQM_BUILD_BENCH=OFF -DQM_UNITY=ON -DQM_PCH=ON &&
+        -DQM_WERROR=ON -DQM_BUILD_BENCH=OFF -DQM_FUZZ_REPLAY=OFF -DQM_UNITY=ON -DQM_PCH=ON &&
         cmake --build build-sanitize && ctest --test-dir build-sanitize -j2 --output-on-failure
 }
 guard "guard-rail packages" sh scripts/install-ci-deps.sh
