@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <stdexcept>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -132,8 +133,16 @@ QByteArray readUserFile(const QString& fileName, qint64 maxBytes) {
         refuse(QStringLiteral("it is not a regular file"));
     if (st.st_size > maxBytes)
         refuse(QStringLiteral("it is larger than %1 MiB").arg(maxBytes >> 20));
-    // A file that grows while it is read is read no further than the limit either.
-    QByteArray bytes = f.read(maxBytes + 1);
+    // Room for what the file holds now and one byte more, not for the limit: a list of a few lines
+    // must not cost a buffer the size of the largest file allowed. A file that grows while it is
+    // read is read on, but no further than the limit either.
+    QByteArray bytes = f.read(qint64(st.st_size) + 1);
+    while (f.error() == QFileDevice::NoError && bytes.size() <= maxBytes) {
+        const QByteArray more = f.read(std::min<qint64>(qint64(64) << 10, maxBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (f.error() != QFileDevice::NoError)
         refuse(f.errorString());
     if (bytes.size() > maxBytes)

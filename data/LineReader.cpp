@@ -32,9 +32,14 @@ bool LineReader::fill() {
         m_pos = 0;
         m_end = left;
     }
-    if (m_buf.size() < left + size_t(m_blockSize))
-        m_buf.resize(left + size_t(m_blockSize));
-    const qint64 got = m_file.read(m_buf.data() + m_end, m_blockSize);
+    // The rest of a small file needs no block of the full size (the buffer is zero-filled when it
+    // grows, which touches every page of it). One byte more than the rest sees the end at once.
+    qint64 want = m_blockSize;
+    if (m_fileSize > 0)
+        want = std::min(m_blockSize, std::max(m_fileSize - (m_bufStart + qint64(m_end)) + 1, qint64(64) << 10));
+    if (m_buf.size() < left + size_t(want))
+        m_buf.resize(left + size_t(want));
+    const qint64 got = m_file.read(m_buf.data() + m_end, want);
     if (got < 0)
         fail(QStringLiteral("Cannot read \"%1\": %2").arg(m_fileName, m_file.errorString()));
     if (got == 0) {
