@@ -49,6 +49,7 @@ private slots:
     void initTestCase();
     void userFilesOnlyRegularAndBounded_data();
     void userFilesOnlyRegularAndBounded();
+    void userFilesReadWhole();
     void parallelForTakesEveryPieceOnce();
     void parallelForStopsOnFailureAndCancel();
     void backgroundJobEnds_data();
@@ -743,6 +744,23 @@ void TestCore::userFilesOnlyRegularAndBounded() {
         QCOMPARE(e.reason(), reason);
         QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot read \"") + path + QStringLiteral("\": ")));
     }
+}
+
+// The buffer is sized from what the file says it holds: a file exactly at the limit is still read
+// in full, and so is one whose size the system reports as 0 although it has text (/proc).
+void TestCore::userFilesReadWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit"));
+    QByteArray full((1 << 20) - 2, 'A');
+    full += "\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(full), full.size());
+    }
+    QCOMPARE(readUserFile(path, qint64(1) << 20), full);
+    const QByteArray status = readUserFile(QStringLiteral("/proc/self/status"), qint64(1) << 20);
+    QVERIFY2(status.startsWith("Name:") && status.contains("\nPid:"), status.left(200).constData());
 }
 
 void TestCore::parallelForTakesEveryPieceOnce() {
