@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -15,12 +16,84 @@
 // The memory of a table: a few large blocks handed out front to back and freed together. Blocks
 // from 2 MiB up sit on huge pages where the system offers them: a million-row result touches
 // hundreds of megabytes, and taking them 4 KiB at a time costs a page fault each.
+namespace {
+
+// Large blocks of tables that are gone, kept a while for the next large table: a search run again
+// (a pattern refined, the other service) would otherwise have the system hand out and clear
+// hundreds of megabytes of fresh pages, a sixth of its reading time. The program gives them back
+// once no large result has been open for a while (ResultTable::releaseSpareMemory).
+class SpareBlocks {
+public:
+    static SpareBlocks& instance() {
+        static SpareBlocks spare;
+        return spare;
+    }
+    // A kept block of at least `bytes`, the smallest that fits; null when none does.
+    void* take(size_t bytes, size_t& size) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        auto best = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if (it->size >= bytes && (best == m_blocks.end() || it->size < best->size))
+                best = it;
+        if (best == m_blocks.end())
+            return nullptr;
+        void* p = best->memory;
+        size = best->size;
+        m_held -= size;
+        m_blocks.erase(best);
+        return p;
+    }
+    // Keeps the block, or frees it when keeping it would hold more than the bound.
+    void give(void* memory, size_t size) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_held + size <= kBound) {
+                m_blocks.push_back({memory, size});
+                m_held += size;
+                return;
+            }
+        }
+        std::free(memory);
+    }
+    void release() {
+        std::vector<Block> freeing;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            freeing.swap(m_blocks);
+            m_held = 0;
+        }
+        for (const Block& b : freeing)
+            std::free(b.memory);
+    }
+    size_t held() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+
+private:
+    // About the largest result the program shows (every active amateur licence).
+    static constexpr size_t kBound = size_t(512) << 20;
+    struct Block {
+        void* memory;
+        size_t size;
+    };
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    size_t m_held = 0;
+};
+
+} // namespace
+
 class ResultTable::Arena {
 public:
     Arena() = default;
     ~Arena() {
-        for (void* b : m_blocks)
-            std::free(b);
+        for (const Block& b : m_blocks) {
+            if (b.size >= kHuge)
+                SpareBlocks::instance().give(b.memory, b.size);
+            else
+                std::free(b.memory);
+        }
     }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
@@ -47,31 +120,41 @@ public:
 private:
     static constexpr size_t kHuge = size_t(2) << 20;
     static constexpr size_t kLargest = size_t(16) << 20;
+    struct Block {
+        void* memory;
+        size_t size;
+    };
 
     void newBlock(size_t bytes) {
         void* p = nullptr;
         if (bytes >= kHuge) {
             bytes = (bytes + kHuge - 1) & ~(kHuge - 1);
-            p = std::aligned_alloc(kHuge, bytes);
+            p = SpareBlocks::instance().take(bytes, bytes);
+            if (!p) {
+                p = std::aligned_alloc(kHuge, bytes);
 #ifdef __linux__
-            if (p)
-                madvise(p, bytes, MADV_HUGEPAGE);
+                if (p)
+                    madvise(p, bytes, MADV_HUGEPAGE);
 #endif
+            }
         } else {
             p = std::malloc(bytes);
         }
         if (!p)
             throw std::bad_alloc();
-        m_blocks.push_back(p);
+        m_blocks.push_back({p, bytes});
         m_free = static_cast<char*>(p);
         m_left = bytes;
     }
 
-    std::vector<void*> m_blocks;
+    std::vector<Block> m_blocks;
     char* m_free = nullptr;
     size_t m_left = 0;
     size_t m_next = 0;
 };
+
+void ResultTable::releaseSpareMemory() { SpareBlocks::instance().release(); }
+size_t ResultTable::spareMemory() { return SpareBlocks::instance().held(); }
 
 ResultTable::ResultTable() = default;
 ResultTable::ResultTable(const QStringList& fieldNames) : m_fields(fieldNames), m_columns(size_t(fieldNames.size())) {}

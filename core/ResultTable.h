@@ -89,6 +89,11 @@ public:
     std::vector<quint32> sortedOrder(int column, bool ascending, const JobControl* control = nullptr) const;
     void setOrder(std::vector<quint32> order);
 
+    // The large blocks of tables that are gone are kept (up to a bound) for the next large table;
+    // the windows give them back once no large result has been open for a while.
+    static void releaseSpareMemory();
+    static size_t spareMemory();
+
 private:
     // A column is kept in chunks of up to 65536 values, so that growing it never copies what is
     // there; the arrays come from the table's own large blocks (see Arena in the .cpp).

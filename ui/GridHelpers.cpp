@@ -27,7 +27,14 @@ public:
         for (int i = 0; i < 256; ++i)
             m_low[size_t(i)] = float(fm.horizontalAdvance(QChar(i)));
         m_other = float(fm.maxWidth());
+        // A character of two or more bytes counts at most m_other (a Latin-1 one its own advance),
+        // a lone byte at most this.
+        m_perByte = std::max(*std::max_element(m_low.begin(), m_low.end()), m_other / 2);
     }
+
+    // No text of `bytes` bytes has a larger estimate than this (a sequence cut short at the end
+    // counts as one character of m_other).
+    float bound(qsizetype bytes) const { return float(bytes) * m_perByte + m_other; }
 
     float estimate(QByteArrayView utf8) const {
         float w = 0;
@@ -44,7 +51,8 @@ public:
             char32_t cp = len == 4 ? b & 0x07 : len == 3 ? b & 0x0F : b & 0x1F;
             for (int k = 1; k < len && i + k < n; ++k)
                 cp = (cp << 6) | (p[i + k] & 0x3F);
-            w += len > 1 && cp < 256 ? m_low[cp] : m_other;
+            // A stray continuation byte counts m_perByte, so that bound() holds for any bytes.
+            w += len == 1 ? m_perByte : cp < 256 ? m_low[cp] : m_other;
             i += len;
         }
         return w;
@@ -53,6 +61,7 @@ public:
 private:
     std::array<float, 256> m_low{};
     float m_other = 0;
+    float m_perByte = 0;
 };
 
 // Different texts measured per column at most, widest estimates first. More than that within
@@ -75,18 +84,35 @@ Candidates findCandidates(const ResultTable& table, const std::vector<quint32>& 
                           const AdvanceTable& advances, int atLeast) {
     Candidates out;
     const size_t rows = stored.size();
-    std::vector<float> estimate(rows);
-    float widest = 0;
-    for (size_t r = 0; r < rows; ++r) {
-        estimate[r] = advances.estimate(table.storedUtf8(stored[r], column));
-        widest = std::max(widest, estimate[r]);
-    }
     // Nothing is wider than the widest estimate by more than the margin, nor can a text whose
     // reach is below the widest estimate minus the margin beat the text with the widest estimate.
-    const float floor = std::max(float(atLeast), widest - (reach(widest) - widest));
+    auto floorFor = [atLeast](float widest) { return std::max(float(atLeast), widest - (reach(widest) - widest)); };
+    // Estimating every text is most of the work: the longest text's estimate gives a floor below
+    // the final one, and a text whose length bounds its estimate under that floor cannot be kept.
+    size_t longest = 0;
+    qsizetype longestBytes = -1;
+    for (size_t r = 0; r < rows; ++r) {
+        const qsizetype bytes = table.storedUtf8(stored[r], column).size();
+        if (bytes > longestBytes) {
+            longestBytes = bytes;
+            longest = r;
+        }
+    }
+    const float early = rows == 0 ? float(atLeast) : floorFor(advances.estimate(table.storedUtf8(stored[longest], column)));
+    constexpr float kSkipped = -1;
+    std::vector<float> estimate(rows, kSkipped);
+    float widest = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        const QByteArrayView text = table.storedUtf8(stored[r], column);
+        if (reach(advances.bound(text.size())) < early)
+            continue;
+        estimate[r] = advances.estimate(text);
+        widest = std::max(widest, estimate[r]);
+    }
+    const float floor = floorFor(widest);
     std::vector<quint32> rowsIn;
     for (size_t r = 0; r < rows; ++r)
-        if (reach(estimate[r]) >= floor)
+        if (estimate[r] != kSkipped && reach(estimate[r]) >= floor)
             rowsIn.push_back(quint32(r));
     auto wider = [&estimate](quint32 a, quint32 b) { return estimate[a] > estimate[b]; };
     if (rowsIn.size() > kKeep) {

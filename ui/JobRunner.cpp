@@ -1,4 +1,5 @@
 #include "ui/JobRunner.h"
+#include "ui/ResultModel.h"
 
 #include "core/BackgroundJob.h"
 #include "core/Database.h"
@@ -127,6 +128,8 @@ bool runJob(QWidget* owner, const QString& what, const std::function<void(JobCon
         QObject::disconnect(ownerGone);
         delete window.data();
     }
+    // Rows a cancelled or failed read had gathered are gone now.
+    releaseSpareResultMemorySoon();
 
     switch (outcome->end) {
     case JobOutcome::End::Done: return true;

@@ -1,6 +1,39 @@
 #include "ui/ResultModel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+int& spareDelay() {
+    static int ms = 30000;
+    return ms;
+}
+} // namespace
+
+int spareResultMemoryDelayMs() { return spareDelay(); }
+void setSpareResultMemoryDelayMs(int ms) { spareDelay() = std::max(0, ms); }
+
+void releaseSpareResultMemorySoon() {
+    if (ResultTable::spareMemory() == 0 || !QCoreApplication::instance())
+        return;
+    // One timer for the program, started again by every result that comes or goes, so a search
+    // run again soon after still finds the memory of the last one.
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [] { ResultTable::releaseSpareMemory(); });
+    }
+    timer->start(spareDelay());
+}
+
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+ResultModel::~ResultModel() {
+    m_table = ResultTable();
+    releaseSpareResultMemorySoon();
+}
 
 void ResultModel::setRows(const Query& query) { setRows(query.fieldNames(), query.rows()); }
 
@@ -15,6 +48,7 @@ void ResultModel::setTable(ResultTable table) {
     beginResetModel();
     m_table = std::move(table);
     endResetModel();
+    releaseSpareResultMemorySoon();
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_table.rowCount()); }

@@ -11,10 +11,17 @@
 
 #include <QAbstractTableModel>
 
+// The memory of large results that are gone is kept a while for the next one (ResultTable); it is
+// given back once no result has come or gone for this long, in milliseconds (tests shorten it).
+void releaseSpareResultMemorySoon();
+int spareResultMemoryDelayMs();
+void setSpareResultMemoryDelayMs(int ms);
+
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultModel(QObject* parent = nullptr);
+    ~ResultModel() override;
     // Named apart from QAbstractItemModel::setData, which edits one cell.
     void setRows(const Query& query);
     void setRows(const QStringList& fields, const QVector<QVariantList>& rows);

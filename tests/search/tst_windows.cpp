@@ -139,15 +139,18 @@ void TestSearchWindows::columnWidthsMatchMeasuringEveryCell() {
             a += letters.at((i * 7 + k * 3) % letters.size());
         for (int k = 0; k < 5; ++k)
             b += QChar(u'0' + (i / (k + 1)) % 10);
-        rows.push_back({a, b, i % 3 == 0 ? QVariant() : QVariant(i * 0.5)});
+        // The widest texts are the short ones: few wide letters, or characters beyond Latin-1,
+        // among long runs of narrow ones.
+        const QString c = i == 4321 ? QStringLiteral("中文字") : i % 1000 == 7 ? QStringLiteral("WMW") : QString(1 + i % 17, u'i');
+        rows.push_back({a, b, i % 3 == 0 ? QVariant() : QVariant(i * 0.5), c});
     }
     ResultModel model;
-    model.setRows({QStringLiteral("text"), QStringLiteral("digits"), QStringLiteral("n")}, rows);
+    model.setRows({QStringLiteral("text"), QStringLiteral("digits"), QStringLiteral("n"), QStringLiteral("c")}, rows);
     QTableView grid;
     grid.setModel(&model);
     AutoSizeGridColumns(&grid);
     const QFontMetrics fm(grid.font()), hfm(grid.horizontalHeader()->font());
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 4; ++c) {
         int widest = hfm.horizontalAdvance(model.headerData(c, Qt::Horizontal).toString());
         for (int r = 0; r < model.rowCount(); ++r)
             widest = std::max(widest, fm.horizontalAdvance(model.displayText(r, c)));

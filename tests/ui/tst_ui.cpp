@@ -44,6 +44,7 @@ private slots:
     void sortAndExportFollowGridOrder();
     void exportQuotesNullsAndHiddenColumns();
     void cancelledExportAndSortChangeNothing();
+    void spareResultMemoryIsReusedThenGivenBack();
     void writeFailureIsToldAndLeavesNothing();
     void jobWindowCancelsAndHoldsInput_data();
     void jobWindowCancelsAndHoldsInput();
@@ -361,6 +362,37 @@ void TestUi::cancelledExportAndSortChangeNothing() {
     table.setOrder(table.sortedOrder(0, true, &running));
     QCOMPARE(table.text(0, 0), QStringLiteral("0"));
     QCOMPARE(table.text(39999, 0), QStringLiteral("39999"));
+}
+
+// A result that goes leaves its large blocks for the next one, which reads its own values from
+// them; once no result has come or gone for the delay, they are given back to the system.
+void TestUi::spareResultMemoryIsReusedThenGivenBack() {
+    ResultTable::releaseSpareMemory();
+    QCOMPARE(ResultTable::spareMemory(), size_t(0));
+    const int delay = spareResultMemoryDelayMs();
+    setSpareResultMemoryDelayMs(100);
+    auto build = [](const QString& tag) {
+        ResultTable table({QStringLiteral("call"), QStringLiteral("n")});
+        for (int i = 0; i < 300000; ++i)
+            table.appendRow({QStringLiteral("%1 %2 holder of a call sign").arg(tag).arg(i), i});
+        return table;
+    };
+    {
+        ResultModel model;
+        model.setTable(build(QStringLiteral("first")));
+        model.setTable(ResultTable());
+        const size_t kept = ResultTable::spareMemory();
+        QVERIFY(kept > size_t(2) << 20);
+        model.setTable(build(QStringLiteral("second")));
+        QVERIFY(ResultTable::spareMemory() < kept);
+        for (int row : {0, 150000, 299999}) {
+            QCOMPARE(model.displayText(row, 0), QStringLiteral("second %1 holder of a call sign").arg(row));
+            QCOMPARE(model.displayText(row, 1), QString::number(row));
+        }
+    }
+    QVERIFY(ResultTable::spareMemory() > 0);   // the model went: its blocks wait for a while
+    QTRY_COMPARE(ResultTable::spareMemory(), size_t(0));
+    setSpareResultMemoryDelayMs(delay);
 }
 
 // A disk that fills up as the last buffered part is written out (here a file size limit, which
