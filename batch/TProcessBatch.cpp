@@ -2,6 +2,7 @@
 
 #include "ui/ErrorApplication.h"
 #include "ui/MessageDialog.h"
+#include "ui/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -20,21 +21,6 @@ const QString kTextFilter = QStringLiteral("Text files (*.txt);;All files (*)");
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 const char* const kDelimiterProperty = "delimiter";
 
-QLabel* boldLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -49,7 +35,7 @@ TProcessBatch::TProcessBatch(QWidget* owner, const TAppContext& context) : QDial
     // Only a chosen name counts: the box shows it and takes no typing.
     edtInFIle->setReadOnly(true);
     lbl1->setBuddy(edtInFIle);
-    btnInFIle = button(this, "btnInFIle", QStringLiteral("..."));
+    btnInFIle = clickButton(this, "btnInFIle", QStringLiteral("..."));
     btnInFIle->setAccessibleName(QStringLiteral("Choose Input File"));
 
     lbl2 = boldLabel(this, "lbl2", QStringLiteral("Output  File"));
@@ -57,7 +43,7 @@ TProcessBatch::TProcessBatch(QWidget* owner, const TAppContext& context) : QDial
     edtOutFile->setObjectName(QStringLiteral("edtOutFile"));
     edtOutFile->setReadOnly(true);
     lbl2->setBuddy(edtOutFile);
-    btnOutFile = button(this, "btnOutFile", QStringLiteral("..."));
+    btnOutFile = clickButton(this, "btnOutFile", QStringLiteral("..."));
     btnOutFile->setAccessibleName(QStringLiteral("Choose Output File"));
 
     grp1 = new QGroupBox(QStringLiteral("Delimiter Type"), this);
@@ -99,8 +85,8 @@ TProcessBatch::TProcessBatch(QWidget* owner, const TAppContext& context) : QDial
     pb1->setValue(0);
     pb1->setTextVisible(false);
 
-    btnOK = button(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = button(this, "btnCancel", QStringLiteral("Cancel"));
+    btnOK = clickButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = clickButton(this, "btnCancel", QStringLiteral("Cancel"));
 
     auto* files = new QGridLayout;
     files->addWidget(lbl1, 0, 0, 1, 2);

@@ -1,6 +1,7 @@
 #include "data/TfrmDataProcess.h"
 
 #include "ui/MessageDialog.h"
+#include "ui/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -8,16 +9,6 @@
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* captionLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-} // namespace
 
 TfrmDataProcess::TfrmDataProcess(QWidget* owner, TDataType dataType, const QString& fileName, const ImportJob& job)
     : QDialog(owner), m_dataType(dataType), m_fileName(fileName), m_job(job) {
@@ -33,8 +24,8 @@ TfrmDataProcess::TfrmDataProcess(QWidget* owner, TDataType dataType, const QStri
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     auto addRow = [&](int row, const char* captionName, const QString& caption, QLabel*& value, const char* valueName) {
-        QLabel* c = captionLabel(this, captionName, caption);
-        value = captionLabel(this, valueName, QString());
+        QLabel* c = namedLabel(this, captionName, caption);
+        value = namedLabel(this, valueName, QString());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAccessibleName(caption.chopped(1));
         c->setBuddy(value);
@@ -46,10 +37,7 @@ TfrmDataProcess::TfrmDataProcess(QWidget* owner, TDataType dataType, const QStri
     addRow(2, "lblRecords", QStringLiteral("Number of Records:"), txtRecords, "txtRecords");
     txtRecords->setText(QStringLiteral("0"));
 
-    lblCommit = captionLabel(this, "lblCommit", QStringLiteral("Commit Data"));
-    QFont bold = lblCommit->font();
-    bold.setBold(true);
-    lblCommit->setFont(bold);
+    lblCommit = boldLabel(this, "lblCommit", QStringLiteral("Commit Data"));
     lblCommit->setVisible(false);
     grid->addWidget(lblCommit, 2, 2, Qt::AlignRight);
 

@@ -2,6 +2,7 @@
 
 #include "data/Downloader.h"
 #include "ui/MessageDialog.h"
+#include "ui/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -11,16 +12,6 @@
 #include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-} // namespace
 
 TfrmFileDownload::TfrmFileDownload(QWidget* owner, const QString& aURL, const QString& aFileName)
     : QDialog(owner), req_url(aURL), req_filename(aFileName) {

@@ -4,6 +4,7 @@
 #include "data/DailyChanges.h"
 
 #include "info/AboutInfo.h"
+#include "ui/WindowLook.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,14 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-} // namespace
 
 TAboutBox::TAboutBox(QWidget* owner, const QString& appDataPath) : QDialog(owner), m_appDataPath(appDataPath) {
     setObjectName(QStringLiteral("AboutBox"));

@@ -42,11 +42,3 @@ QRadioButton* namedRadio(const QString& caption, QWidget* parent, const char* na
     return r;
 }
 
-QLabel* boldLabel(const QString& text, QWidget* parent, const char* name) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}

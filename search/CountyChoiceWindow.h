@@ -21,4 +21,3 @@ bool chosenCounties(const QListWidget* list, const TAppContext& context, const Q
                     CountyChoice& choice);
 // Components of the two windows, named as tests and assistive tools find them.
 QRadioButton* namedRadio(const QString& caption, QWidget* parent, const char* name);
-QLabel* boldLabel(const QString& text, QWidget* parent, const char* name);

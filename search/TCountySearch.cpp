@@ -36,7 +36,7 @@ TCountySearch::TCountySearch(const TAppContext& context, QWidget* owner) : QDial
 }
 
 void TCountySearch::buildUi() {
-    lbl1 = boldLabel(QStringLiteral("US State"), this, "lbl1");
+    lbl1 = boldLabel(this, "lbl1", QStringLiteral("US State"));
     cbbState = new QComboBox(this);
     cbbState->setObjectName(QStringLiteral("cbbState"));
     lbl1->setBuddy(cbbState);
@@ -78,19 +78,14 @@ void TCountySearch::buildUi() {
     lbCounty->setAccessibleName(QStringLiteral("US County/Parish"));
     lbCounty->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    lbl3 = boldLabel(QStringLiteral("Total Records:"), this, "lbl3");
-    lblNumRecords = boldLabel(QStringLiteral("0"), this, "lblNumRecords");
+    lbl3 = boldLabel(this, "lbl3", QStringLiteral("Total Records:"));
+    lblNumRecords = boldLabel(this, "lblNumRecords", QStringLiteral("0"));
     lbl3->setBuddy(lblNumRecords);
-    btnSearch = new QPushButton(QStringLiteral("Search"), this);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnExport = new QPushButton(QStringLiteral("Export"), this);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-    for (QPushButton* b : {btnSearch, btnExport})
-        b->setAutoDefault(false);
-    Label2 = boldLabel(QStringLiteral("To select multiple counties, hold down the CTRL key, then click on a county name."), this,
-                       "Label2");
+    btnSearch = clickButton(this, "btnSearch", QStringLiteral("Search"));
+    btnExport = clickButton(this, "btnExport", QStringLiteral("Export"));
+    Label2 = boldLabel(this, "Label2", QStringLiteral("To select multiple counties, hold down the CTRL key, then click on a county name."));
     Label2->setWordWrap(true);
-    Label1 = boldLabel(QStringLiteral("Click on column header name to sort"), this, "Label1");
+    Label1 = boldLabel(this, "Label1", QStringLiteral("Click on column header name to sort"));
 
     grp1 = new QGroupBox(this);
     grp1->setObjectName(QStringLiteral("grp1"));

@@ -100,12 +100,8 @@ void TDateSearch::buildUi() {
     modes->addWidget(byName);
     modes->addWidget(byDist);
 
-    btnSearch = new QPushButton(QStringLiteral("Search"), this);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnQuit = new QPushButton(QStringLiteral("Quit"), this);
-    btnQuit->setObjectName(QStringLiteral("btnQuit"));
-    for (QPushButton* b : {btnSearch, btnQuit})
-        b->setAutoDefault(false);
+    btnSearch = clickButton(this, "btnSearch", QStringLiteral("Search"));
+    btnQuit = clickButton(this, "btnQuit", QStringLiteral("Quit"));
     lbCounty = new QListWidget(this);
     lbCounty->setObjectName(QStringLiteral("lbCounty"));
     lbCounty->setAccessibleName(QStringLiteral("County/Parish"));

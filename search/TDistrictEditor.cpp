@@ -6,6 +6,7 @@
 #include "ui/ErrorApplication.h"
 #include "ui/GridHelpers.h"
 #include "ui/MessageDialog.h"
+#include "ui/WindowLook.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -26,11 +27,7 @@ TDistrictEditor::TDistrictEditor(const TAppContext& context, QWidget* owner)
 }
 
 void TDistrictEditor::buildUi() {
-    auto button = [this](QPushButton*& b, const char* name, const QString& caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-    };
+    auto button = [this](QPushButton*& b, const char* name, const QString& caption) { b = clickButton(this, name, caption); };
     cboState = new QComboBox(this);
     cboState->setObjectName(QStringLiteral("cboState"));
     cboState->setMinimumWidth(80);

@@ -29,17 +29,9 @@ TTableResults::TTableResults(const TAppContext& context, QWidget* owner) : QDial
 
     lblRecords = new QLabel(this);
     lblRecords->setObjectName(QStringLiteral("lblRecords"));
-    Label1 = new QLabel(QStringLiteral("Click on column header name to sort"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    btnExport = new QPushButton(QStringLiteral("Export"), this);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-    btnDismiss = new QPushButton(QStringLiteral("Dismiss"), this);
-    btnDismiss->setObjectName(QStringLiteral("btnDismiss"));
-    for (QPushButton* b : {btnExport, btnDismiss})
-        b->setAutoDefault(false);
+    Label1 = boldLabel(this, "Label1", QStringLiteral("Click on column header name to sort"));
+    btnExport = clickButton(this, "btnExport", QStringLiteral("Export"));
+    btnDismiss = clickButton(this, "btnDismiss", QStringLiteral("Dismiss"));
     // A failed write is reported here: an error must not unwind through Qt's click handling.
     connect(btnExport, &QPushButton::clicked, this, reporting(this, &TTableResults::btnExportClick));
     connect(btnDismiss, &QPushButton::clicked, this, &TTableResults::btnDismissClick);

@@ -11,24 +11,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename T>
-T* named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QPushButton* plainButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = named(new QPushButton(caption, parent), name);
-    // A QPushButton in a dialog answers Enter by default; these answer clicks only.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-} // namespace
-
 TfrmQuery::TfrmQuery(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmQuery"));
     setWindowTitle(QString());
@@ -61,8 +43,8 @@ TfrmQuery::TfrmQuery(QWidget* owner) : QDialog(owner) {
     edtSearch = named(new QLineEdit(this), "edtSearch");
     Label1->setBuddy(edtSearch);
 
-    btnOK = plainButton(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = plainButton(this, "btnCancel", QStringLiteral("Cancel"));
+    btnOK = clickButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = clickButton(this, "btnCancel", QStringLiteral("Cancel"));
     connect(btnOK, &QPushButton::clicked, this, &TfrmQuery::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmQuery::btnCancelClick);
 

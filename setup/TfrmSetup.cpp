@@ -3,6 +3,7 @@
 #include "core/TextRoutines.h"
 #include "setup/StationSetup.h"
 #include "ui/MessageDialog.h"
+#include "ui/WindowLook.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,12 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 QLineEdit* edit(QWidget* parent, const char* name, QLabel* caption, const QString& hint) {
     auto* e = new QLineEdit(parent);
@@ -43,7 +38,7 @@ TfrmSetup::TfrmSetup(QWidget* owner, const TAppContext& context)
     setWindowTitle(QStringLiteral("Setup"));
     setModal(true);
 
-    lbl1 = label(this, "lbl1", QStringLiteral("Grid Square\n"));
+    lbl1 = namedLabel(this, "lbl1", QStringLiteral("Grid Square\n"));
     edtGridSquare = edit(this, "edtGridSquare", lbl1, QStringLiteral("Press F2 To Compute Latitude/Longitude"));
     // Letters show in upper case as they are typed.
     connect(edtGridSquare, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -51,15 +46,15 @@ TfrmSetup::TfrmSetup(QWidget* owner, const TAppContext& context)
         edtGridSquare->setText(AsciiUpperCase(text));
         edtGridSquare->setCursorPosition(cursor);
     });
-    lbl2 = label(this, "lbl2", QStringLiteral("Latitude"));
+    lbl2 = namedLabel(this, "lbl2", QStringLiteral("Latitude"));
     edtLatitude = edit(this, "edtLatitude", lbl2, QStringLiteral("Press F2 to Compute Gridsquare"));
-    lbl3 = label(this, "lbl3", QStringLiteral("Longitude"));
+    lbl3 = namedLabel(this, "lbl3", QStringLiteral("Longitude"));
     edtLongitude = edit(this, "edtLongitude", lbl3, QStringLiteral("Press F2 to compute Grid Square"));
-    Label1 = label(this, "Label1", QStringLiteral("Press F3 to calculate location from Zip/Postal Code"));
+    Label1 = namedLabel(this, "Label1", QStringLiteral("Press F3 to calculate location from Zip/Postal Code"));
     for (QLineEdit* box : {edtGridSquare, edtLatitude, edtLongitude})
         box->installEventFilter(this);
 
-    lbl4 = label(this, "lbl4", QStringLiteral("Show Distance as"));
+    lbl4 = namedLabel(this, "lbl4", QStringLiteral("Show Distance as"));
     auto* units = new QButtonGroup(this);
     auto radio = [&](const char* name, const QString& caption) {
         auto* rb = new QRadioButton(caption, this);
@@ -74,7 +69,7 @@ TfrmSetup::TfrmSetup(QWidget* owner, const TAppContext& context)
     lbl4->setBuddy(rbSM);
     chkUTC = new QCheckBox(QStringLiteral("Show UTC"), this);
     chkUTC->setObjectName(QStringLiteral("chkUTC"));
-    lbl5 = label(this, "lbl5", QStringLiteral("Server Port"));
+    lbl5 = namedLabel(this, "lbl5", QStringLiteral("Server Port"));
     edtServerPort = edit(this, "edtServerPort", lbl5, QStringLiteral("The port other programs ask for look-ups on (1024 to 65535)"));
     edtServerPort->setText(QStringLiteral("8888"));
     chkServeLookups = new QCheckBox(QStringLiteral("Serve look-ups to other programs on this computer"), this);

@@ -2,6 +2,7 @@
 
 #include "ui/ErrorApplication.h"
 #include "ui/ResultModel.h"
+#include "ui/WindowLook.h"
 #include "zip/TfrmZipCRUD.h"
 #include "zip/ZipTable.h"
 
@@ -24,9 +25,7 @@ TfrmPostalEditor::TfrmPostalEditor(QWidget* owner, TDM& dm) : QDialog(owner), DM
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     lbl1->setBuddy(edtSearch);
-    btngo = new QPushButton(QStringLiteral("Go"), this);
-    btngo->setObjectName(QStringLiteral("btngo"));
-    btngo->setAutoDefault(false);
+    btngo = clickButton(this, "btngo", QStringLiteral("Go"));
     auto* top = new QHBoxLayout;
     top->addWidget(lbl1);
     top->addWidget(edtSearch, 1);
@@ -45,12 +44,7 @@ TfrmPostalEditor::TfrmPostalEditor(QWidget* owner, TDM& dm) : QDialog(owner), DM
     dbgrd1->verticalHeader()->setVisible(true);
     dbgrd1->verticalHeader()->setDefaultSectionSize(dbgrd1->fontMetrics().height() + 6);
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const char* name, const QString& caption) { return clickButton(this, name, caption); };
     btnAdd = button("btnAdd", QStringLiteral("Add New"));
     btnUpdate = button("btnUpdate", QStringLiteral("Update"));
     btnClose = button("btnClose", QStringLiteral("Close"));
