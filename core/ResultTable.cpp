@@ -24,9 +24,11 @@ namespace {
 // once no large result has been open for a while (ResultTable::releaseSpareMemory).
 class SpareBlocks {
 public:
+    // Never destroyed: a table that outlives the static objects can still hand its blocks back,
+    // and the blocks kept at exit stay reachable instead of counting as lost.
     static SpareBlocks& instance() {
-        static SpareBlocks spare;
-        return spare;
+        static SpareBlocks* spare = new SpareBlocks;
+        return *spare;
     }
     // A kept block of at least `bytes`, the smallest that fits; null when none does.
     void* take(size_t bytes, size_t& size) {
