@@ -26,8 +26,10 @@ void ensureZipTable(Database& zipdb) {
 
 namespace {
 
-qint64 countRows(Database& db, const QString& table) {
-    return db.scalar(QStringLiteral("select count(1) from %1").arg(table)).toLongLong();
+// Whether the table holds a row: counting them all would walk a million-row table at every start
+// and leave the pages it read in the program's memory (the connection maps the file).
+bool hasRows(Database& db, const QString& table) {
+    return db.scalar(QStringLiteral("select count(1) from (select 1 from %1 limit 1)").arg(table)).toLongLong() != 0;
 }
 
 } // namespace
@@ -53,7 +55,7 @@ void runCheckDatabases(Database& condb, Database& zipdb, const SchemaCheckPaths&
     // A source is due when its load never completed (amateur and GMRS share two tables, so a
     // filled table does not tell), or when its table is empty.
     auto due = [](Database& db, TDataType kind) {
-        return !sourcerecord::isComplete(db, kind) || countRows(db, dataTypeTable(kind)) == 0;
+        return !sourcerecord::isComplete(db, kind) || !hasRows(db, dataTypeTable(kind));
     };
     const QString base = withSlash(paths.appDataPath);
 
