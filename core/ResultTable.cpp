@@ -358,67 +358,89 @@ quint64 textPrefix(QByteArrayView t) {
 
 } // namespace
 
-void ResultTable::sort(int column, bool ascending) { m_order = orderedBy(column, ascending, {}, nullptr); }
+void ResultTable::sort(int column, bool ascending) { m_order = orderedBy(column, ascending, {}, nullptr, false); }
 
-void ResultTable::mergeSortedRuns(int column, const std::vector<qsizetype>& runStarts) { m_order = orderedBy(column, true, runStarts, nullptr); }
+void ResultTable::mergeSortedRuns(int column, const std::vector<qsizetype>& runStarts) {
+    m_order = orderedBy(column, true, runStarts, nullptr, true);
+}
 
 std::vector<quint32> ResultTable::sortedOrder(int column, bool ascending, const JobControl* control) const {
-    return orderedBy(column, ascending, {}, control);
+    return orderedBy(column, ascending, {}, control, true);
 }
 
 void ResultTable::setOrder(std::vector<quint32> order) { m_order = std::move(order); }
 
-std::vector<quint32> ResultTable::orderedBy(int column, bool ascending, std::vector<qsizetype> runs, const JobControl* control) const {
+std::vector<quint32> ResultTable::orderedBy(int column, bool ascending, std::vector<qsizetype> runs, const JobControl* control,
+                                           bool parallel) const {
     if (column < 0 || column >= columnCount() || m_order.size() < 2)
         return m_order;
-    std::vector<SortKey> keys(m_order.size());
-    for (size_t r = 0; r < m_order.size(); ++r) {
-        const quint32 s = m_order[r];
-        const QByteArrayView t = storedUtf8(s, column);
-        SortKey& k = keys[r];
-        k.stored = s;
-        switch (storedKind(s, column)) {
-        case Kind::Null: k.rank = 0; k.prefix = 0; break;
-        case Kind::Integer:
-        case Kind::Float: k.rank = 1; k.prefix = numberBits(t.toDouble()); break;
-        case Kind::Text: k.rank = 2; k.prefix = textPrefix(t); break;
-        case Kind::Blob: k.rank = 3; k.prefix = textPrefix(t); break;
+    const size_t count = m_order.size();
+    // Below this many rows one thread is quicker than starting others.
+    constexpr size_t kParallelFrom = 65536;
+    const int pieces = parallel && count >= kParallelFrom ? 4 : 1;
+    const int threads = pieces > 1 ? 0 : 1;
+    auto inPieces = [&](const std::function<void(size_t, size_t)>& work) {
+        parallelFor(pieces, [&](int i) { work(count * size_t(i) / size_t(pieces), count * size_t(i + 1) / size_t(pieces)); }, nullptr, threads);
+    };
+
+    std::vector<SortKey> keys(count);
+    inPieces([&](size_t from, size_t to) {
+        for (size_t r = from; r < to; ++r) {
+            const quint32 s = m_order[r];
+            const QByteArrayView t = storedUtf8(s, column);
+            SortKey& k = keys[r];
+            k.stored = s;
+            switch (storedKind(s, column)) {
+            case Kind::Null: k.rank = 0; k.prefix = 0; break;
+            case Kind::Integer:
+            case Kind::Float: k.rank = 1; k.prefix = numberBits(t.toDouble()); break;
+            case Kind::Text: k.rank = 2; k.prefix = textPrefix(t); break;
+            case Kind::Blob: k.rank = 3; k.prefix = textPrefix(t); break;
+            }
         }
-    }
-    // A cancel is heard within some ten thousand comparisons; the keys are a copy, so leaving the
-    // sort by an exception leaves the table as it was.
-    quint32 compared = 0;
-    auto less = [this, column, control, &compared](const SortKey& a, const SortKey& b) {
+    });
+    // A cancel is heard within some ten thousand comparisons (each thread counts its own); the keys
+    // are a copy, so leaving the sort by an exception leaves the table as it was.
+    auto ordered = [this, column, control, ascending, compared = quint32(0)](const SortKey& x, const SortKey& y) mutable {
         if (control && (++compared & 0x3FFF) == 0)
             control->checkCancelled();
+        const SortKey& a = ascending ? x : y;
+        const SortKey& b = ascending ? y : x;
         if (a.rank != b.rank)
             return a.rank < b.rank;
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         if (a.rank < 2)
             return false;
-        const QByteArrayView x = storedUtf8(a.stored, column), y = storedUtf8(b.stored, column);
-        const size_t common = size_t(std::min(x.size(), y.size()));
-        const int m = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
-        return m != 0 ? m < 0 : x.size() < y.size();
+        const QByteArrayView p = storedUtf8(a.stored, column), q = storedUtf8(b.stored, column);
+        const size_t common = size_t(std::min(p.size(), q.size()));
+        const int m = common == 0 ? 0 : std::memcmp(p.data(), q.data(), common);
+        return m != 0 ? m < 0 : p.size() < q.size();
     };
-    if (!runs.empty()) {
-        // Neighbouring runs merged pairwise until one is left; a merge keeps equal rows in run order.
-        runs.push_back(qsizetype(keys.size()));
-        while (runs.size() > 2) {
-            std::vector<qsizetype> merged;
-            for (size_t i = 0; i + 1 < runs.size(); i += 2) {
-                merged.push_back(runs[i]);
-                if (i + 2 < runs.size())
-                    std::inplace_merge(keys.begin() + runs[i], keys.begin() + runs[i + 1], keys.begin() + runs[i + 2], less);
-            }
-            merged.push_back(runs.back());
-            runs = std::move(merged);
-        }
-    } else if (ascending)
-        std::stable_sort(keys.begin(), keys.end(), less);
-    else
-        std::stable_sort(keys.begin(), keys.end(), [&less](const SortKey& a, const SortKey& b) { return less(b, a); });
+    if (runs.empty()) {
+        // Each piece sorted on its own; the sorted pieces are then merged like the runs of a read.
+        for (int i = 0; i < pieces; ++i)
+            runs.push_back(qsizetype(count * size_t(i) / size_t(pieces)));
+        parallelFor(pieces, [&](int i) {
+            std::stable_sort(keys.begin() + runs[size_t(i)], keys.begin() + (size_t(i) + 1 < runs.size() ? runs[size_t(i) + 1] : qsizetype(count)),
+                             ordered);
+        }, nullptr, threads);
+    }
+    // Neighbouring runs merged pairwise until one is left, the merges of one round side by side;
+    // a merge keeps equal rows in run order, so the whole stays stable.
+    runs.push_back(qsizetype(count));
+    while (runs.size() > 2) {
+        const int merges = int((runs.size() - 1) / 2);
+        parallelFor(merges, [&](int m) {
+            const size_t i = size_t(m) * 2;
+            std::inplace_merge(keys.begin() + runs[i], keys.begin() + runs[i + 1], keys.begin() + runs[i + 2], ordered);
+        }, nullptr, threads);
+        std::vector<qsizetype> merged;
+        for (size_t i = 0; i + 1 < runs.size(); i += 2)
+            merged.push_back(runs[i]);
+        merged.push_back(runs.back());
+        runs = std::move(merged);
+    }
     std::vector<quint32> order(keys.size());
     for (size_t r = 0; r < keys.size(); ++r)
         order[r] = keys[r].stored;

@@ -112,7 +112,10 @@ private:
         std::vector<Chunk> chunks;
     };
     class Arena;
-    std::vector<quint32> orderedBy(int column, bool ascending, std::vector<qsizetype> runs, const JobControl* control) const;
+    // `parallel`: the keys are made, and the runs sorted and merged, on several threads (not for
+    // the parts of a read, which are sorted on their own threads already).
+    std::vector<quint32> orderedBy(int column, bool ascending, std::vector<qsizetype> runs, const JobControl* control,
+                                   bool parallel) const;
     void append(Column& c, Kind kind, QByteArrayView text);
 
     QStringList m_fields;

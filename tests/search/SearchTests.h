@@ -42,6 +42,7 @@ private slots:
     void partsFailAndCancelAsOne();
     void keptConnectionsFollowTheFile();
     void tableOrderAndJoin();
+    void largeOrderIsTheStableOrder();
 };
 
 class TestSearchWindows : public QObject {

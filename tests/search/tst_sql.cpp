@@ -220,6 +220,82 @@ void TestSearchSql::keptConnectionsFollowTheFile() {
     QCOMPARE(firstColumn(readSearchRows(file, usSearchSql(UsSearchField::City, true, true, "Newington"))), moved);
 }
 
+// Large tables are sorted and merged on several threads: the order must still be the one stable
+// order of the whole, for both directions, with NULLs, numbers and ties across the pieces, and a
+// merge of uneven runs (one of them empty) must give the same.
+void TestSearchSql::largeOrderIsTheStableOrder() {
+    constexpr int kRows = 150000;
+    ResultTable table(QStringList{"v", "n"});
+    // The reference: (class, number, text) per row, sorted here by std::stable_sort.
+    struct Ref {
+        int rank;
+        double number;
+        QByteArray text;
+        int row;
+    };
+    std::vector<Ref> ref;
+    for (int i = 0; i < kRows; ++i) {
+        const int pick = (i * 7919) % 1009;
+        QVariant v;
+        Ref r{0, 0, {}, i};
+        if (pick % 10 == 0) {
+            // NULL
+        } else if (pick % 10 < 4) {
+            v = pick % 37 - 18;   // few distinct numbers: many ties
+            r.rank = 1;
+            r.number = v.toDouble();
+        } else {
+            // Texts sharing their first 8 bytes, so ties on the prefix look at the whole text.
+            r.text = QByteArray("Sameprefix") + QByteArray::number(pick % 53);
+            r.rank = 2;
+            v = QString::fromUtf8(r.text);
+        }
+        table.appendRow({v, i});
+        ref.push_back(r);
+    }
+    auto less = [](const Ref& a, const Ref& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.rank == 1)
+            return a.number < b.number;
+        return a.rank == 2 && a.text < b.text;
+    };
+    for (bool ascending : {true, false}) {
+        std::vector<Ref> expected = ref;
+        if (ascending)
+            std::stable_sort(expected.begin(), expected.end(), less);
+        else
+            std::stable_sort(expected.begin(), expected.end(), [&less](const Ref& a, const Ref& b) { return less(b, a); });
+        ResultTable copy = ResultTable(table.fieldNames());
+        for (int i = 0; i < kRows; ++i)
+            copy.appendRow({table.value(i, 0), i});
+        copy.setOrder(copy.sortedOrder(0, ascending));
+        int wrong = 0;
+        for (int r = 0; r < kRows; ++r)
+            wrong += copy.text(r, 1).toInt() != expected[size_t(r)].row;
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 rows out of place, ascending %2").arg(wrong).arg(ascending)));
+    }
+
+    // Eight runs of uneven length, one empty, each sorted, then merged.
+    const std::vector<qsizetype> starts{0, 1000, 1000, 40000, 41000, 90000, 120000, 149999};
+    std::vector<Ref> expected;
+    ResultTable runs(table.fieldNames());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : kRows;
+        std::vector<Ref> part(ref.begin() + starts[k], ref.begin() + end);
+        std::stable_sort(part.begin(), part.end(), less);
+        for (const Ref& r : part)
+            runs.appendRow({table.value(r.row, 0), r.row});
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    runs.mergeSortedRuns(0, starts);
+    std::stable_sort(expected.begin(), expected.end(), less);
+    int wrong = 0;
+    for (int r = 0; r < kRows; ++r)
+        wrong += runs.text(r, 1).toInt() != expected[size_t(r)].row;
+    QCOMPARE(wrong, 0);
+}
+
 void TestSearchSql::tableOrderAndJoin() {
     // Mixed kinds sort as SQLite sorts them: NULL, numbers by value, then text byte by byte.
     ResultTable mixed(QStringList{"v", "tag"});
