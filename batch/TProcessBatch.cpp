@@ -21,7 +21,6 @@ const QString kTextFilter = QStringLiteral("Text files (*.txt);;All files (*)");
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 const char* const kDelimiterProperty = "delimiter";
 
-
 } // namespace
 
 TProcessBatch::TProcessBatch(QWidget* owner, const TAppContext& context) : QDialog(owner), m_ctx(context) {

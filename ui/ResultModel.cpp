@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -15,13 +16,16 @@ int spareResultMemoryDelayMs() { return spareDelay(); }
 void setSpareResultMemoryDelayMs(int ms) { spareDelay() = std::max(0, ms); }
 
 void releaseSpareResultMemorySoon() {
-    if (ResultTable::spareMemory() == 0 || !QCoreApplication::instance())
+    // The timer lives on the program's main thread; a model elsewhere leaves the memory to the
+    // next result that comes or goes there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (ResultTable::spareMemory() == 0 || !app || QThread::currentThread() != app->thread())
         return;
     // One timer for the program, started again by every result that comes or goes, so a search
     // run again soon after still finds the memory of the last one.
     static QPointer<QTimer> timer;
     if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
+        timer = new QTimer(app);
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, [] { ResultTable::releaseSpareMemory(); });
     }
