@@ -1,89 +1,134 @@
-// File > Apply Daily Changes: the FCC's daily archives of both US services fetched through the
-// download window, then applied on a worker with progress and Cancel, and what happened told in
-// one message; a chain with a gap, or a newer weekly archive out, offers the full update.
+// Keeping the licence data current from the window: File > Apply Daily Changes runs the updater
+// in one progress window and tells the outcome in one sentence per service (the file-by-file
+// detail behind Show Details), offering Update Data when the complete weekly files are needed;
+// with "Keep the licence data current" set, the updater runs in the background at start and
+// every 12 hours and the status bar tells what it did. The status bar also follows changes made
+// from outside (quillmarsh-import, the timer) while the window is open.
 #include "app/Main.h"
 
-#include "core/ZipCodes.h"
+#include "core/BackgroundJob.h"
+#include "core/FileIdentity.h"
 #include "data/DailyChanges.h"
-#include "data/RecordParsers.h"
+#include "data/LicenceUpdater.h"
+#include "setup/StationSetup.h"
 #include "ui/JobRunner.h"
 #include "ui/MessageDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+constexpr int kBackgroundUpdateMs = 12 * 60 * 60 * 1000;
+
+UpdaterOptions windowUpdaterOptions(const QString& dataFolder, const ServiceConfig& services) {
+    UpdaterOptions options;
+    options.dataFolder = dataFolder;
+    options.services = services;
+    // The complete weekly load replaces the file the window reads: it is the user's choice, in
+    // Update Data, never done behind their back.
+    options.weeklyLoads = false;
+    return options;
+}
+
+} // namespace
 
 void TForm1::mnuApplyDailyChangesClick() {
     if (m_sequence)
         return;
-    QTemporaryDir work(App.AppDataPath + QStringLiteral("daily-XXXXXX"));
-    if (!work.isValid()) {
-        CenteredMessageDialog(this, QStringLiteral("The daily changes cannot be fetched: no folder for them in %1 (%2).")
-                                        .arg(QDir::toNativeSeparators(App.AppDataPath), work.errorString()),
-                              MsgKind::Error, MsgButton::Ok);
+    if (m_backgroundUpdate && m_backgroundUpdate->isRunning()) {
+        CenteredMessageDialog(this, QStringLiteral("The licence data is being brought up to date in the background; try again when the status bar says it is done."),
+                              MsgKind::Information, MsgButton::Ok);
         return;
     }
-    // Every daily archive of both services: a week's worth, each replaced a week later. One that
-    // is not published (404) is simply not there; the chain decides whether it was needed.
-    QList<DailyInput> inputs;
-    QStringList unreachable;
-    for (bool amateur : {true, false}) {
-        for (int day = 0; day < 7; ++day) {
-            const QString url = m_services.dailyArchiveUrl(amateur, day);
-            const QString file = work.filePath(url.section(QLatin1Char('/'), -1));
-            ArchiveSource a;
-            a.url = url;
-            a.zipFile = file;
-            const DownloadOutcome got = downloadArchive(a, false);
-            if (got.cancelled) {
-                setStatusText(QStringLiteral("Fetching the daily changes was cancelled; nothing was changed"));
-                return;
-            }
-            if (!got.ok) {
-                if (!got.error.contains(QLatin1String("404")))
-                    unreachable << QStringLiteral("%1: %2").arg(url.section(QLatin1Char('/'), -1), got.error);
-                continue;
-            }
-            inputs << prepareDailyInput(file, work.path());
-        }
-    }
-
-    DailyRunReport report;
-    const QString licences = DM.condb.fileName();
-    const QString zips = DM.Zipdb.fileName();
+    const UpdaterOptions options = windowUpdaterOptions(App.AppDataPath, m_services);
+    UpdaterReport report;
     const bool finished = runJob(
-        this, QStringLiteral("Applying the daily changes"),
-        [&](JobControl& control) {
-            Database condb;
-            condb.open(licences);
-            CountyTable counties;
-            if (!zips.isEmpty() && QFileInfo::exists(zips)) {
-                Database zipdb;
-                zipdb.openReadOnly(zips);
-                if (zipTableExists(zipdb))
-                    counties.load(zipdb);
-            }
-            report = applyDailyInputs(condb, counties, inputs, &control);
-        },
-        QStringLiteral("days"));
+        this, QStringLiteral("Bringing the licence data up to date"), [&](JobControl& control) { report = runLicenceUpdate(options, control); },
+        QStringLiteral("steps"));
+    reopenLicencesIfReplaced();
     showDataStatus();
     if (!finished) {
+        setTransientStatus(QStringLiteral("Applying the daily changes was cancelled"));
         CenteredMessageDialog(this, QStringLiteral("Applying the daily changes was cancelled. The days applied before the cancel are kept; "
                                                    "the day under way was not applied."),
                               MsgKind::Information, MsgButton::Ok);
         return;
     }
-    QStringList lines = report.lines;
-    if (!unreachable.isEmpty())
-        lines << QStringLiteral("These daily files could not be fetched:") << unreachable;
-    const QString standing = licenceDataText(DM.condb);
-    if (!standing.isEmpty())
-        lines << QString() << standing;
-    if (!report.gapServices.isEmpty() || !report.newerWeekly.isEmpty()) {
-        lines << QString() << QStringLiteral("Run Update Data now to load the complete weekly files?");
-        if (CenteredMessageDialog(this, lines.join(QLatin1Char('\n')), MsgKind::Warning, MsgButton::Yes | MsgButton::No) == MsgButton::Yes)
+    QString text = report.summary.join(QLatin1Char('\n'));
+    const QString details = report.details.join(QLatin1Char('\n'));
+    if (!report.weeklyNeeded.isEmpty() && report.result != UpdaterReport::Result::Unusable) {
+        text += QStringLiteral("\n\nRun Update Data now to load the complete weekly files?");
+        if (CenteredMessageDialog(this, text, MsgKind::Warning, MsgButton::Yes | MsgButton::No, details) == MsgButton::Yes)
             mnuUpdateDataClick();
         return;
     }
-    CenteredMessageDialog(this, lines.join(QLatin1Char('\n')), report.refused ? MsgKind::Warning : MsgKind::Information, MsgButton::Ok);
+    const MsgKind kind = report.result == UpdaterReport::Result::Unusable ? MsgKind::Error
+                         : report.result == UpdaterReport::Result::Refused ? MsgKind::Warning
+                                                                            : MsgKind::Information;
+    CenteredMessageDialog(this, text, kind, MsgButton::Ok, details);
+}
+
+void TForm1::applyKeepDataCurrent() {
+    const bool keep = keepDataCurrent(*Settings);
+    if (!keep) {
+        if (m_updateTimer)
+            m_updateTimer->stop();
+        return;
+    }
+    if (!m_updateTimer) {
+        m_updateTimer = new QTimer(this);
+        m_updateTimer->setObjectName(QStringLiteral("tmrKeepCurrent"));
+        connect(m_updateTimer, &QTimer::timeout, this, &TForm1::runBackgroundUpdate);
+    }
+    if (!m_updateTimer->isActive()) {
+        m_updateTimer->start(kBackgroundUpdateMs);
+        runBackgroundUpdate();
+    }
+}
+
+void TForm1::runBackgroundUpdate() {
+    if (m_sequence || (m_backgroundUpdate && m_backgroundUpdate->isRunning()))
+        return;
+    if (!m_backgroundUpdate) {
+        m_backgroundUpdate = new BackgroundJob(this);
+        connect(m_backgroundUpdate, &BackgroundJob::finished, this, [this](const JobOutcome& outcome) {
+            const UpdaterReport report = std::exchange(m_backgroundReport, {});
+            reopenLicencesIfReplaced();
+            showDataStatus();
+            if (outcome.end == JobOutcome::End::Failed)
+                setTransientStatus(QStringLiteral("The licence data could not be brought up to date: %1").arg(outcome.error));
+            else if (outcome.end == JobOutcome::End::Done)
+                setTransientStatus(report.summary.join(QLatin1Char(' ')), report.text());
+            emit backgroundUpdateFinished();
+        });
+    }
+    setTransientStatus(QStringLiteral("Bringing the licence data up to date…"));
+    const UpdaterOptions options = windowUpdaterOptions(App.AppDataPath, m_services);
+    m_backgroundUpdate->start(QStringLiteral("licence update"), [this, options](JobControl& control) {
+        m_backgroundReport = runLicenceUpdate(options, control);
+    });
+}
+
+bool TForm1::backgroundUpdateRunning() const { return m_backgroundUpdate && m_backgroundUpdate->isRunning(); }
+
+void TForm1::reopenLicencesIfReplaced() {
+    // A complete weekly load from outside (quillmarsh-import --update) puts a new file under the
+    // name; this connection would go on reading the old one.
+    const QString file = DM.condb.fileName();
+    if (file.isEmpty() || !DM.condb.isOpen() || m_sequence)
+        return;
+    const FileIdentity now = FileIdentity::of(file);
+    if (!now.exists || now == m_licencesIdentity)
+        return;
+    if (m_licencesIdentity.exists) {
+        try {
+            DM.condb.close();
+            DM.condb.open(file);
+        } catch (const DatabaseError& e) {
+            setTransientStatus(QStringLiteral("The licence data could not be opened again: %1").arg(e.reason()));
+        }
+    }
+    m_licencesIdentity = FileIdentity::of(file);
 }

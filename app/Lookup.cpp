@@ -22,6 +22,7 @@ void TForm1::cbbResultsChange(const QString& text) {
 }
 
 CallRecord TForm1::FetchCallsign(const QString& strcallsign, bool Display) {
+    reopenLicencesIfReplaced();
     // Whatever the look-up shows or says, the next call can be typed at once.
     struct FocusBack {
         QLineEdit* edit;

@@ -90,7 +90,10 @@ TForm1::TForm1(TDM& dm, QWidget* parent) : QMainWindow(parent), DM(dm) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // A background update ends (cancelled) before the members it reports into go.
+    delete std::exchange(m_backgroundUpdate, nullptr);
+}
 
 void TForm1::FormCreate() {
     QFont f(QStringLiteral("Tahoma"), 12);
@@ -311,6 +314,10 @@ void TForm1::FormActivate() {
     if (!QDir(App.DistrictsPath).exists())
         CreateDistrictFolders();
 
+    // What a killed update left (unpacked days), unless an update of this folder runs just now.
+    if (UpdateLock lock; lock.tryLock(App.AppDataPath))
+        removeUpdateLeftovers(App.AppDataPath);
+
     // The rest follows once the missing archives are fetched and unpacked (filesChecked).
     CheckFiles();
 }
@@ -323,6 +330,17 @@ void TForm1::filesChecked(const UpdateOutcome& outcome) {
         ShowErrorReport(outcome.stopReason);
     applyLookupService();
     CheckDatabases();
+    reopenLicencesIfReplaced();
+    // The status bar follows what quillmarsh-import or the timer change from outside.
+    if (!m_statusTimer) {
+        m_statusTimer = new QTimer(this);
+        connect(m_statusTimer, &QTimer::timeout, this, reporting([this] {
+                    reopenLicencesIfReplaced();
+                    showDataStatus();
+                }));
+        m_statusTimer->start(30000);
+    }
+    applyKeepDataCurrent();
 
     // On a first start the zip table was empty when the state list was read; read it again so
     // every state gets its district folder.
@@ -382,6 +400,8 @@ void TForm1::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
+    if (m_backgroundUpdate)
+        m_backgroundUpdate->cancel();
     m_lookupService.reset();
     DM.condb.close();
     saveAppearance();

@@ -10,18 +10,22 @@
 #include "licence/RecordGeometry.h"
 #include "core/AppContext.h"
 #include "core/AppValues.h"
+#include "core/FileIdentity.h"
 #include "core/DataModule.h"
 #include "core/ImportTypes.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "data/UpdateSequence.h"
 #include "geo/HamCalc.h"
+#include "data/LicenceUpdater.h"
+#include "data/UpdateLock.h"
 #include "service/LookupService.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
 
+class BackgroundJob;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -103,6 +107,18 @@ public:
     // is offered to bring it up to date, and the notices not told yet.
     void showDataStatus();
     bool formActivated() const { return FormActivated; }
+    // "Keep the licence data current" as the settings say: the 12-hour timer started (with a run
+    // at once) or stopped.
+    void applyKeepDataCurrent();
+    // One background run of the updater (no modal box; the status bar tells the outcome).
+    void runBackgroundUpdate();
+    bool backgroundUpdateRunning() const;
+    // The licence connection follows a file put in place from outside (a weekly load by
+    // quillmarsh-import); nothing when the file is the one open.
+    void reopenLicencesIfReplaced();
+
+signals:
+    void backgroundUpdateFinished();
 
 protected:
     bool event(QEvent* e) override;
@@ -121,6 +137,11 @@ private:
     void filesChecked(const UpdateOutcome& outcome);
     void updateFinished(const UpdateOutcome& outcome, const QDateTime& start);
     void setStatusText(const QString& text);
+    // A message of the moment (an outcome, a cancel) in the status bar's message field: it gives
+    // way to the data status after a minute. `detail` goes to its tool-tip and accessible description.
+    void setTransientStatus(const QString& text, const QString& detail = QString());
+    // One status-bar field: its short text, the whole text in its tool-tip and accessible description.
+    static void setField(QLabel* field, const QString& text, const QString& detail);
     void tellSettingNotices();
     // Builds the indexes an interrupted load left pending, with progress and Cancel; a cancel
     // leaves them pending for the next start.
@@ -171,6 +192,14 @@ private:
     UpdateSequence* m_sequence = nullptr;
     int m_busy = 0;   // long work in progress: the window does not close
     std::unique_ptr<LookupService> m_lookupService;
+    QString m_serviceProblem;             // why the look-up service is not running as set
+    UpdateLock m_updateLock;              // held while Update Data runs
+    QTimer* m_updateTimer = nullptr;      // "Keep the licence data current": every 12 hours
+    BackgroundJob* m_backgroundUpdate = nullptr;
+    UpdaterReport m_backgroundReport;     // written by the background run, read when it has ended
+    QTimer* m_statusTimer = nullptr;      // the status follows changes made from outside
+    qint64 m_transientUntil = 0;          // ms since the epoch
+    FileIdentity m_licencesIdentity;
 
     // Components
     QMenu* mnuTheme = nullptr;
@@ -195,6 +224,9 @@ private:
     QLabel* txtDate = nullptr;
     QLabel* txtTime = nullptr;
     QLabel* txtMessage = nullptr;
+    QLabel* txtDataDate = nullptr;    // the licence data's date
+    QLabel* txtDataOffer = nullptr;   // what would bring it up to date
+    QLabel* txtService = nullptr;     // the look-up service's trouble, when it has any
     QTimer* tmr1 = nullptr;
     QTimer* Timer1 = nullptr;
 };

@@ -201,10 +201,27 @@ void TForm1::buildUi() {
     txtTime->setObjectName(QStringLiteral("txtTime"));
     txtMessage = new QLabel(bar);
     txtMessage->setObjectName(QStringLiteral("txtMessage"));
+    auto field = [bar](const char* name, const QString& accessibleName) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QLatin1String(name));
+        label->setAccessibleName(accessibleName);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+    // Each fact has its own field, short enough to be seen whole at the window's width; the
+    // whole text is in each field's tool-tip and accessible description.
+    txtDataDate = field("txtDataDate", QStringLiteral("Licence data"));
+    txtDataOffer = field("txtDataOffer", QStringLiteral("Licence data update"));
+    txtService = field("txtService", QStringLiteral("Look-up service"));
     bar->addWidget(txtDate);
     bar->addWidget(txtTime);
     widthNotFromText(txtMessage);
     bar->addWidget(txtMessage, 1);
+    bar->addPermanentWidget(txtService);
+    bar->addPermanentWidget(txtDataOffer);
+    bar->addPermanentWidget(txtDataDate);
+    txtService->hide();
+    txtDataOffer->hide();
     setStatusBar(bar);
 
     connect(btnSearch, &QPushButton::clicked, this, reporting(this, &TForm1::btnSearchClick));

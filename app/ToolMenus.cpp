@@ -22,12 +22,14 @@ void TForm1::wireToolMenus() {
         // OK or Cancel: the panel and the look-up service follow whatever the settings now hold.
         DoLocalSolar();
         applyLookupService();
+        applyKeepDataCurrent();
         showDataStatus();
     }));
 }
 
 void TForm1::applyLookupService() {
     const LookupServiceChoice choice = lookupServiceChoice(*Settings);
+    m_serviceProblem.clear();
     if (!choice.serve) {
         m_lookupService.reset();
         return;
@@ -39,7 +41,7 @@ void TForm1::applyLookupService() {
     const QString problem = service->start(choice.port);
     if (!problem.isEmpty()) {
         // Told in the status bar, never in a box: the program works on without it.
-        m_notices << problem;
+        m_serviceProblem = problem;
         return;
     }
     m_lookupService = std::move(service);

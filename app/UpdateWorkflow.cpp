@@ -91,9 +91,32 @@ void TForm1::showUnpacking(bool busy, const QString& caption) {
     menuBar()->setEnabled(!busy);
 }
 
+namespace {
+
+QString shortDate(const QDate& d) { return QLocale(QLocale::English).toString(d, QStringLiteral("MMM d, yyyy")); }
+
+} // namespace
+
+void TForm1::setField(QLabel* field, const QString& text, const QString& detail) {
+    field->setText(text);
+    field->setToolTip(detail.isEmpty() ? text : detail);
+    field->setAccessibleDescription(detail.isEmpty() ? text : detail);
+    field->setVisible(!text.isEmpty());
+}
+
 void TForm1::showDataStatus() {
-    const QString status = licenceDataStatus(DM.condb);
-    QStringList parts{status, licenceDataText(DM.condb)};
+    // The licence data's date, short ("Data of Dec 6, 2026"; each service's when they differ).
+    QDate dates[2];
+    for (DailyService s : {DailyService::Amateur, DailyService::Gmrs})
+        dates[int(s)] = serviceStanding(DM.condb, s).current();
+    QString dateText;
+    if (dates[0].isValid() && dates[0] == dates[1])
+        dateText = QStringLiteral("Data of ") + shortDate(dates[0]);
+    else if (dates[0].isValid() || dates[1].isValid())
+        dateText = QStringLiteral("Data of %1 (amateur), %2 (GMRS)")
+                       .arg(dates[0].isValid() ? shortDate(dates[0]) : QStringLiteral("?"), dates[1].isValid() ? shortDate(dates[1]) : QStringLiteral("?"));
+    setField(txtDataDate, dateText, licenceDataText(DM.condb));
+
     // Offered, never pressed on the user: the weekly data is in place and a day after it may be
     // out; once the next weekly archive is surely out, that one comes first.
     const QDate today = QDate::currentDate();
@@ -104,12 +127,34 @@ void TForm1::showDataStatus() {
         dayDue = dayDue || (standing.current().isValid() && standing.current() < today.addDays(-1));
     }
     if (weeklyDue)
-        parts << QStringLiteral("a newer weekly licence file is out: File > Update Data");
+        setField(txtDataOffer, QStringLiteral("Newer weekly file out"),
+                 QStringLiteral("a newer weekly licence file is out: File > Update Data"));
     else if (dayDue)
-        parts << QStringLiteral("newer licences may be out: File > Apply Daily Changes");
+        setField(txtDataOffer, QStringLiteral("Daily changes may be out"),
+                 QStringLiteral("newer licences may be out: File > Apply Daily Changes"));
+    else
+        setField(txtDataOffer, QString(), QString());
+
+    setField(txtService, m_serviceProblem.isEmpty() ? QString() : QStringLiteral("Look-ups: not serving"), m_serviceProblem);
+
+    // The message field: what is missing and the notices not told yet; a message of the moment
+    // stays until its minute is over.
+    QStringList parts{licenceDataStatus(DM.condb)};
     parts << std::exchange(m_notices, {});
     parts.removeAll(QString());
-    setStatusText(parts.join(QStringLiteral("; ")));
+    if (!parts.isEmpty())
+        setStatusText(parts.join(QStringLiteral("; ")));
+    else if (QDateTime::currentMSecsSinceEpoch() >= m_transientUntil)
+        setStatusText(QString());
+}
+
+void TForm1::setTransientStatus(const QString& text, const QString& detail) {
+    m_transientUntil = QDateTime::currentMSecsSinceEpoch() + 60000;
+    setStatusText(text);
+    if (!detail.isEmpty()) {
+        txtMessage->setToolTip(detail);
+        txtMessage->setAccessibleDescription(detail);
+    }
 }
 
 void TForm1::setStatusText(const QString& text) {
@@ -117,6 +162,7 @@ void TForm1::setStatusText(const QString& text) {
     txtMessage->setSizePolicy(QSizePolicy::Ignored, txtMessage->sizePolicy().verticalPolicy());
     txtMessage->setText(text);
     txtMessage->setToolTip(text);
+    txtMessage->setAccessibleDescription(text);
 }
 
 void TForm1::settlePendingIndexesInBackground() {
@@ -153,6 +199,13 @@ void TForm1::CheckFiles() {
 void TForm1::FetchFiles() {
     if (m_sequence)
         return;
+    QString locked;
+    if (backgroundUpdateRunning() || !m_updateLock.tryLock(App.AppDataPath, &locked)) {
+        CenteredMessageDialog(this, (locked.isEmpty() ? QString::fromLatin1(kAnotherUpdateRunning) : locked) +
+                                        QStringLiteral(". Nothing was changed; try again when it has ended."),
+                              MsgKind::Warning, MsgButton::Ok);
+        return;
+    }
     CenteredMessageDialog(this,
                           QStringLiteral("This process will download  all the raw data files, extract their content and import that "
                                          "data into the database\n"
@@ -166,6 +219,7 @@ void TForm1::FetchFiles() {
 }
 
 void TForm1::updateFinished(const UpdateOutcome& outcome, const QDateTime& start) {
+    m_updateLock.unlock();
     showDataStatus();
     switch (outcome.result) {
     case UpdateOutcome::Result::Stopped:

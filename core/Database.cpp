@@ -4,8 +4,8 @@
 
 #include <limits>
 
-DatabaseError::DatabaseError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+DatabaseError::DatabaseError(const QString& message, const QString& reason)
+    : std::runtime_error(message.toStdString()), m_message(message), m_reason(reason) {}
 
 namespace {
 
@@ -74,7 +74,7 @@ void Database::close() {
 void Database::throwError(const QString& context) const {
     const QString msg = m_db ? withFileWhenDamaged(m_db, m_fileName, QString::fromUtf8(sqlite3_errmsg(m_db)))
                              : QStringLiteral("database is not open");
-    throw DatabaseError(context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(msg, context));
+    throw DatabaseError(context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(msg, context), msg);
 }
 
 void Database::exec(const QString& sql) {
@@ -87,8 +87,8 @@ void Database::exec(const QString& sql) {
         sqlite3_free(err);
         // A whole schema script would bury the message: its head is enough to find the statement.
         constexpr int kShown = 200;
-        throw DatabaseError(QStringLiteral("%1: %2").arg(withFileWhenDamaged(m_db, m_fileName, msg),
-                                                          sql.size() > kShown ? sql.left(kShown) + QStringLiteral("...") : sql));
+        const QString reason = withFileWhenDamaged(m_db, m_fileName, msg);
+        throw DatabaseError(QStringLiteral("%1: %2").arg(reason, sql.size() > kShown ? sql.left(kShown) + QStringLiteral("...") : sql), reason);
     }
 }
 
@@ -107,7 +107,9 @@ bool Database::tableExists(const QString& table) {
 
 int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 
-void Database::beginTransaction() { exec(QStringLiteral("BEGIN")); }
+void Database::beginTransaction(Begin kind) {
+    exec(kind == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
 void Database::commit() { exec(QStringLiteral("COMMIT")); }
 void Database::rollback() {
     if (inTransaction())
@@ -271,7 +273,7 @@ QString Statement::text(const QString& name) const {
 
 // ---------------------------------------------------------------------------
 
-TransactionGuard::TransactionGuard(Database& db) : m_db(db) { m_db.beginTransaction(); }
+TransactionGuard::TransactionGuard(Database& db, Database::Begin kind) : m_db(db) { m_db.beginTransaction(kind); }
 
 TransactionGuard::~TransactionGuard() {
     if (!m_done) {

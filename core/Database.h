@@ -17,11 +17,14 @@ struct sqlite3_stmt;
 
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message);
+    // `reason`: SQLite's own words without the statement, for messages a person reads.
+    explicit DatabaseError(const QString& message, const QString& reason = QString());
     QString message() const { return m_message; }
+    QString reason() const { return m_reason.isEmpty() ? m_message : m_reason; }
 
 private:
     QString m_message;
+    QString m_reason;
 };
 
 class Statement;
@@ -55,7 +58,11 @@ public:
     bool tableExists(const QString& table);
     int changes() const;
 
-    void beginTransaction();
+    // An immediate transaction takes the write lock at once (waiting as the busy timeout says),
+    // so what it reads stays true until its commit; a deferred one that writes later can meet
+    // another writer's lock and fail at once instead of waiting.
+    enum class Begin { Deferred, Immediate };
+    void beginTransaction(Begin kind = Begin::Deferred);
     void commit();
     void rollback();
     bool inTransaction() const;
@@ -117,7 +124,7 @@ private:
 // Begins a transaction and rolls it back on destruction unless commit() was called.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(Database& db);
+    explicit TransactionGuard(Database& db, Database::Begin kind = Database::Begin::Deferred);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;

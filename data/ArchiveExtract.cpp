@@ -216,6 +216,28 @@ void extractMember(zip_t* archive, const Member& m, const QString& zipFile, cons
 
 ArchiveError::ArchiveError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
+std::optional<QByteArray> readArchiveMemberHead(const QString& zipFile, const QString& member, qint64 maxBytes) {
+    ArchivePtr archive = openArchive(zipFile);
+    const zip_int64_t index = zip_name_locate(archive.get(), member.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return std::nullopt;
+    MemberPtr file(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
+    if (!file)
+        fail(memberError(zipFile, member, zip_error_code_zip(zip_get_error(archive.get()))));
+    QByteArray head(maxBytes, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < maxBytes) {
+        const zip_int64_t n = zip_fread(file.get(), head.data() + got, zip_uint64_t(maxBytes - got));
+        if (n < 0)
+            fail(memberError(zipFile, member, zip_error_code_zip(zip_file_get_error(file.get()))));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    return head;
+}
+
 std::optional<QString> archiveMemberPath(const QString& name) {
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));

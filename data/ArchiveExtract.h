@@ -48,6 +48,11 @@ struct ArchiveLimits {
 int extractArchive(const QString& zipFile, const QString& targetFolder, const ArchiveLimits& limits);
 int extractArchive(const QString& zipFile, const QString& targetFolder, quint64 maxMemberSize = kMaxArchiveMemberSize);
 
+// The first `maxBytes` bytes of the member of that name (compared without regard to case, at the
+// archive's root), read without unpacking the rest; no value when the archive has no such member.
+// Throws ArchiveError when the file is no readable zip archive.
+std::optional<QByteArray> readArchiveMemberHead(const QString& zipFile, const QString& member, qint64 maxBytes);
+
 // Where a member of that name goes, relative to the target folder, with '/' separators
 // ('\' counts as a separator too; "." parts are dropped, ".." parts resolved). An empty text
 // means the target folder itself. No value when the name is absolute (leading separator or

@@ -24,6 +24,8 @@ class CountyTable;
 
 enum class DailyService { Amateur, Gmrs };
 QString dailyServiceName(DailyService service);   // "amateur", "GMRS"
+QString dailyServiceTitle(DailyService service);  // "Amateur licences", "GMRS licences"
+QString dateInWords(const QDate& d);              // "December 10, 2026"
 
 // The date on the first line of a ULS archive's "counts" member ("File Creation Date: Sun Apr 12
 // 07:02:11 EDT 2026"); invalid when the text carries none.
@@ -73,6 +75,12 @@ public:
     explicit DailyRefused(const QString& why) : std::runtime_error(why.toStdString()) {}
     QString reason() const { return QString::fromUtf8(what()); }
 };
+// The day was applied already (from another archive of the same day, or by another run that got
+// there first): nothing to do, nothing wrong.
+class DayAlreadyApplied : public DailyRefused {
+public:
+    using DailyRefused::DailyRefused;
+};
 
 // One day's rows, read from its extracted folder (EN.dat, HD.dat, for amateur AM.dat, counts).
 struct DayChanges {
@@ -81,18 +89,23 @@ struct DayChanges {
     std::vector<std::vector<std::string>> en, hd, am;   // table rows, UTF-8, as the weekly load builds them
     std::set<std::string> licences;                     // every unique_system_identifier the day names
 };
-// Throws DailyRefused when a record file or the counts file is missing or unreadable, or a record
-// is damaged beyond the import's rules.
+// Throws DailyRefused when a record file or the counts file is missing or unreadable, a record
+// is damaged beyond the import's rules, a licence id is not a number, or a record belongs to the
+// other service (an HD record's radio service code, AM records in a GMRS day).
 DayChanges readDayFolder(const QString& folder, DailyService service, const CountyTable& counties);
 
 // Replaces the rows of every licence the day names by the day's rows (none where the day has none
 // of a kind) and records the day, in one transaction: a failure or a cancel leaves the database
-// as it was.
+// as it was. The transaction takes the write lock first and reads where the service stands
+// inside it: a day not newer than that throws DayAlreadyApplied, a day that does not follow it
+// (a publishing day missing between) DailyRefused. Rows of a licence held by the other service
+// are never touched.
 void applyDay(Database& condb, const DayChanges& day, JobControl* control = nullptr);
 
 // A daily archive or its extracted folder, ready to be placed in its service's chain.
 struct DailyInput {
     QString name;      // as given (file or folder name)
+    QString path;      // as given
     QString folder;    // the extracted record files
     DailyService service = DailyService::Amateur;
     QDate created;     // invalid when `problem` says why it cannot be used
@@ -102,13 +115,17 @@ struct DailyInput {
 // service is the name's (l_am_…, l_gm_…), else amateur when an AM.dat is there.
 DailyInput prepareDailyInput(const QString& path, const QString& workFolder);
 
-// What applying a set of daily inputs did, in lines a person reads.
+// What applying a set of daily inputs did: one sentence per service a person reads first
+// ("Amateur licences: 3 days applied, now current to December 10, 2026."), and the file by file
+// detail, each line a sentence.
 struct DailyRunReport {
+    QStringList summary;
     QStringList lines;
     int applied = 0;
     bool refused = false;       // an input, a day or a chain was refused (also a gap)
     QStringList gapServices;    // services whose chain broke: a full update is needed
     QStringList newerWeekly;    // services with a newer weekly archive out: a full update is available
+    QString databaseError;      // the database failed part-way: what went before is kept and told
 };
 // For each service: the inputs newer than where it stands, in date order, as long as the chain
 // holds; each day in its own transaction; a refused day stops its service's chain there. A cancel

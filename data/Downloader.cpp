@@ -54,6 +54,9 @@ void Downloader::start(const QUrl& url, const QString& fileName) {
     m_bytesAtWindowStart = 0;
     m_failure = DownloadFailure::None;
     m_error.clear();
+    m_status = 0;
+    m_lastModified.clear();
+    m_etag.clear();
     m_done = false;
     m_aborting = false;
 
@@ -75,6 +78,10 @@ void Downloader::start(const QUrl& url, const QString& fileName) {
     // longer be comparable with the bytes written.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(m_stallTimeoutMs);
+    if (!m_ifModifiedSince.isEmpty())
+        request.setRawHeader("If-Modified-Since", m_ifModifiedSince);
+    if (!m_ifNoneMatch.isEmpty())
+        request.setRawHeader("If-None-Match", m_ifNoneMatch);
 
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Downloader::onMetaData);
@@ -121,7 +128,15 @@ void Downloader::onMetaData() {
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     m_contentLength = length.isValid() ? length.toLongLong() : -1;
     const int status = httpStatus();
-    if (status >= 400) {
+    m_status = status;
+    m_lastModified = m_reply->rawHeader("Last-Modified");
+    m_etag = m_reply->rawHeader("ETag");
+    if (status == 304) {
+        // Nothing new: the copy on disk stands, and no body follows.
+        m_contentLength = -1;
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        m_aborting = true;
+    } else if (status >= 400) {
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2.")
                                               .arg(QString(QString::number(status) + QLatin1Char(' ') + reason).trimmed(),
@@ -169,6 +184,14 @@ void Downloader::onFinished() {
     if (!m_reply)
         return;
     m_rateTimer->stop();
+    if (m_status == 0)
+        m_status = httpStatus();
+    if (m_status == 304 && m_failure == DownloadFailure::None) {
+        m_file.reset();   // the temporary file goes; the target is the current copy
+        std::exchange(m_reply, nullptr)->deleteLater();
+        finish();
+        return;
+    }
     if (m_failure == DownloadFailure::None) {
         const QNetworkReply::NetworkError error = m_reply->error();
         if (error == QNetworkReply::NoError) {

@@ -60,6 +60,13 @@ public:
         m_rateWindowMs = windowMs;
     }
 
+    // A conditional request: the server answers 304 when the copy it has is still the one these
+    // validators describe (the Last-Modified and ETag it sent before). Kept for the next start().
+    void setConditions(const QByteArray& ifModifiedSince, const QByteArray& ifNoneMatch) {
+        m_ifModifiedSince = ifModifiedSince;
+        m_ifNoneMatch = ifNoneMatch;
+    }
+
     // Starts the transfer; finished() always comes later from the event loop, even when the
     // local file cannot be created. Starting again while running abandons the running one.
     void start(const QUrl& url, const QString& fileName);
@@ -73,6 +80,12 @@ public:
     QString fileName() const { return m_fileName; }
     qint64 contentLength() const { return m_contentLength; }
     qint64 bytesRead() const { return m_bytesRead; }
+    // The HTTP status of the answer (0 when none came); 304 counts as success, the target left as it was.
+    int status() const { return m_status; }
+    bool notModified() const { return m_status == 304; }
+    // The validators of a whole body that arrived (empty when the server sent none).
+    QByteArray lastModified() const { return m_lastModified; }
+    QByteArray etag() const { return m_etag; }
 
 signals:
     // contentLength <= 0 when the server did not announce one.
@@ -103,6 +116,9 @@ private:
     int m_rateWindowMs = kDefaultRateWindowMs;
     qint64 m_bytesAtWindowStart = 0;
     QTimer* m_rateTimer = nullptr;
+    QByteArray m_ifModifiedSince, m_ifNoneMatch;
+    QByteArray m_lastModified, m_etag;
+    int m_status = 0;
     DownloadFailure m_failure = DownloadFailure::None;
     QString m_error;
     bool m_done = false;

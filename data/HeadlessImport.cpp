@@ -7,6 +7,8 @@
 #include "data/ImportEngine.h"
 #include "data/RecordParsers.h"
 #include "data/ImportReport.h"
+#include "data/LicenceUpdater.h"
+#include "data/UpdateLock.h"
 #include "data/TableIndexes.h"
 
 #include <QDir>
@@ -35,6 +37,12 @@ int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err
         return 2;
     }
     const QString base = QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/');
+    UpdateLock lock;
+    QString locked;
+    if (!lock.tryLock(base, &locked)) {
+        err << "quillmarsh-import: " << locked << "; nothing was changed\n";
+        return 2;
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -84,7 +92,14 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
         err << "quillmarsh-import: \"" << dataDir << "\" holds no licence database; load the weekly data first\n";
         return 2;
     }
-    QTemporaryDir work;
+    UpdateLock lock;
+    QString locked;
+    if (!lock.tryLock(base, &locked)) {
+        err << "quillmarsh-import: " << locked << "; nothing was changed\n";
+        return 2;
+    }
+    removeUpdateLeftovers(base);
+    QTemporaryDir work(base + QStringLiteral("update-XXXXXX"));
     if (!work.isValid()) {
         err << "quillmarsh-import: no temporary folder for unpacking: " << work.errorString() << '\n';
         return 2;
@@ -107,12 +122,20 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
         for (const QString& input : inputs)
             prepared << prepareDailyInput(input, work.path());
         const DailyRunReport report = applyDailyInputs(condb, counties, prepared);
+        for (const QString& line : report.summary)
+            out << line << '\n';
+        if (!report.lines.isEmpty())
+            out << '\n';
         for (const QString& line : report.lines)
             out << line << '\n';
         const QString standing = licenceDataText(condb);
         if (!standing.isEmpty())
             out << standing << '\n';
         out.flush();
+        if (!report.databaseError.isEmpty()) {
+            err << "quillmarsh-import: " << report.databaseError << '\n';
+            return 2;
+        }
         return report.refused ? 1 : 0;
     } catch (const DatabaseError& e) {
         err << "quillmarsh-import: " << e.message() << '\n';
@@ -120,4 +143,34 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
         err << "quillmarsh-import: " << QString::fromUtf8(e.what()) << '\n';
     }
     return 2;
+}
+
+int runHeadlessUpdate(const QString& dataDir, const ServiceConfig& services, bool quiet, QTextStream& out, QTextStream& err) {
+    if (!QFileInfo(dataDir).isDir() && !QDir().mkpath(dataDir)) {
+        err << "quillmarsh-import: the data folder \"" << dataDir << "\" cannot be created\n";
+        return 2;
+    }
+    UpdaterOptions options;
+    options.dataFolder = dataDir;
+    options.services = services;
+    JobControl control;
+    UpdaterReport report;
+    try {
+        report = runLicenceUpdate(options, control);
+    } catch (const DatabaseError& e) {
+        err << "quillmarsh-import: the licence database of " << dataDir << " cannot be used: " << e.reason() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        err << "quillmarsh-import: " << QString::fromUtf8(e.what()) << '\n';
+        return 2;
+    }
+    const int status = report.exitStatus();
+    QTextStream& to = status == 2 ? err : out;
+    if (!quiet || status != 0) {
+        if (status == 2)
+            to << "quillmarsh-import: ";
+        to << report.text() << '\n';
+    }
+    to.flush();
+    return status;
 }

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 struct ImportResult;
+struct ServiceConfig;
 
 // Exit status: 0 when every import succeeded, 1 when one failed, 2 when the folder, a database
 // or a schema script could not be used (nothing imported after that point).
@@ -23,4 +24,9 @@ QString importReportLine(const ImportResult& result);
 // 0 when all went in (or nothing was new), 1 when anything was refused or a chain has a gap, 2
 // when the data folder or its databases cannot be used.
 int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QTextStream& out, QTextStream& err);
+
+// Brings the data folder up to date from the servers (LicenceUpdater), printing one sentence per
+// service and the file by file detail (with `quiet`, only when something was refused or failed).
+// Returns the updater's exit status.
+int runHeadlessUpdate(const QString& dataDir, const ServiceConfig& services, bool quiet, QTextStream& out, QTextStream& err);
 

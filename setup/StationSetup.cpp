@@ -52,6 +52,9 @@ void storeLookupServiceChoice(TSettings& settings, const LookupServiceChoice& ch
     settings.SaveSetting(QStringLiteral("ServerPort"), static_cast<int>(choice.port));
 }
 
+bool keepDataCurrent(const TSettings& settings) { return settings.GetSetting(QStringLiteral("KeepDataCurrent"), false); }
+void storeKeepDataCurrent(TSettings& settings, bool keep) { settings.SaveSetting(QStringLiteral("KeepDataCurrent"), keep); }
+
 std::optional<quint16> readServerPort(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 5)

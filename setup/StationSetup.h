@@ -48,6 +48,10 @@ struct LookupServiceChoice {
 };
 LookupServiceChoice lookupServiceChoice(const TSettings& settings);
 void storeLookupServiceChoice(TSettings& settings, const LookupServiceChoice& choice);
+// Whether the window keeps the licence data current by itself (at start and every 12 hours).
+// Settings key "KeepDataCurrent" (0/1, off when absent).
+bool keepDataCurrent(const TSettings& settings);
+void storeKeepDataCurrent(TSettings& settings, bool keep);
 // The port box as a port 1024–65535 (the lower ones are the system's); nothing otherwise.
 std::optional<quint16> readServerPort(const QString& text);
 QString serverPortProblem(const QString& text);

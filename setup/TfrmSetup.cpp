@@ -75,6 +75,10 @@ TfrmSetup::TfrmSetup(QWidget* owner, const TAppContext& context)
     chkServeLookups = new QCheckBox(QStringLiteral("Serve look-ups to other programs on this computer"), this);
     chkServeLookups->setObjectName(QStringLiteral("chkServeLookups"));
     chkServeLookups->setToolTip(QStringLiteral("Loggers and scripts on this computer can then ask http://127.0.0.1:<port>/v1/<call>/json/<name>"));
+    chkKeepCurrent = new QCheckBox(QStringLiteral("Keep the licence data current"), this);
+    chkKeepCurrent->setObjectName(QStringLiteral("chkKeepCurrent"));
+    chkKeepCurrent->setToolTip(QStringLiteral("While the program runs, the licence data is brought up to date from the FCC and "
+                                              "Canadian servers at start and every 12 hours, in the background"));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -102,6 +106,7 @@ TfrmSetup::TfrmSetup(QWidget* owner, const TAppContext& context)
     grid->addWidget(lbl5, 6, 0);
     grid->addWidget(edtServerPort, 6, 1);
     grid->addWidget(chkServeLookups, 7, 0, 1, 2);
+    grid->addWidget(chkKeepCurrent, 8, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
@@ -136,6 +141,7 @@ void TfrmSetup::FormCreate() {
     const LookupServiceChoice service = lookupServiceChoice(settings);
     edtServerPort->setText(QString::number(service.port));
     chkServeLookups->setChecked(service.serve);
+    chkKeepCurrent->setChecked(keepDataCurrent(settings));
 }
 
 bool TfrmSetup::eventFilter(QObject* watched, QEvent* event) {
@@ -233,6 +239,7 @@ void TfrmSetup::btnOKClick() {
     values.disType = rbSM->isChecked() ? TDisType::SM : rbKM->isChecked() ? TDisType::KM : TDisType::NM;
     storeStation(m_ctx.GlobalProps, m_ctx.Settings, values);
     storeLookupServiceChoice(m_ctx.Settings, LookupServiceChoice{chkServeLookups->isChecked(), *port});
+    storeKeepDataCurrent(m_ctx.Settings, chkKeepCurrent->isChecked());
     accept();
 }
 

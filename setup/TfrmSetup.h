@@ -58,6 +58,7 @@ private:
     QLabel* lbl5 = nullptr;
     QLineEdit* edtServerPort = nullptr;
     QCheckBox* chkServeLookups = nullptr;
+    QCheckBox* chkKeepCurrent = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 };

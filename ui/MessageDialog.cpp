@@ -100,11 +100,13 @@ void CenteredMessageBox::showEvent(QShowEvent* e) {
     move(at);
 }
 
-MsgButton CenteredMessageDialog(QWidget* owner, const QString& text, MsgKind kind, MsgButtons buttons) {
+MsgButton CenteredMessageDialog(QWidget* owner, const QString& text, MsgKind kind, MsgButtons buttons, const QString& details) {
     if (handlers().message)
-        return handlers().message(owner, text, kind, buttons);
+        return handlers().message(owner, text, kind, buttons, details);
 
     CenteredMessageBox box(owner, text, kind, buttons);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgButton::Ok;
     case QMessageBox::Cancel: return MsgButton::Cancel;
@@ -142,8 +144,8 @@ QString PromptSaveFileName(QWidget* owner, const QString& caption, const QString
 
 ScopedDialogAnswers::ScopedDialogAnswers(MsgButton a) : answer(a) {
     DialogHandlers h;
-    h.message = [this](QWidget*, const QString& text, MsgKind kind, MsgButtons buttons) {
-        messages.append({text, kind, buttons});
+    h.message = [this](QWidget*, const QString& text, MsgKind kind, MsgButtons buttons, const QString& details) {
+        messages.append({text, kind, buttons, details});
         return answer;
     };
     h.input = [this](QWidget*, const QString&, const QString&, QString& value) {

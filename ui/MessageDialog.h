@@ -21,7 +21,9 @@ enum class MsgButton { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8 };
 Q_DECLARE_FLAGS(MsgButtons, MsgButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
 
-MsgButton CenteredMessageDialog(QWidget* owner, const QString& text, MsgKind kind, MsgButtons buttons);
+// `details`, when given, sits behind the box's Show Details button (file-by-file reports).
+MsgButton CenteredMessageDialog(QWidget* owner, const QString& text, MsgKind kind, MsgButtons buttons,
+                                const QString& details = QString());
 
 // Top-left of a box of the given size centred over the owner's frame (divisions truncate toward zero).
 QPoint centeredPosition(const QRect& ownerFrame, const QSize& boxSize);
@@ -54,7 +56,7 @@ QString PromptSaveFileName(QWidget* owner, const QString& caption, const QString
                            bool confirmOverwrite = true);
 
 struct DialogHandlers {
-    std::function<MsgButton(QWidget*, const QString&, MsgKind, MsgButtons)> message;
+    std::function<MsgButton(QWidget*, const QString& text, MsgKind, MsgButtons, const QString& details)> message;
     std::function<bool(QWidget*, const QString& caption, const QString& prompt, QString& value)> input;
     std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> openFile;
     std::function<QString(QWidget*, const QString& caption, const QString& dir, const QString& filter)> saveFile;
@@ -67,6 +69,7 @@ struct RecordedMessage {
     QString text;
     MsgKind kind;
     MsgButtons buttons;
+    QString details;
 };
 class ScopedDialogAnswers {
 public:

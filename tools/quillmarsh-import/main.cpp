@@ -1,11 +1,14 @@
-// quillmarsh-import DATA_DIR: imports every source of the data folder that has not been loaded
-// completely (or whose table is empty) from the extracted files, as the program does at
-// start-up, without windows. With --daily, applies daily change archives to it.
+// quillmarsh-import: loads the data of a data folder without windows: every source not loaded yet
+// from its extracted files, the daily archives given (--daily), or whatever the servers publish
+// that is newer than the data (--update, which the systemd timer runs).
 
+#include "core/Services.h"
 #include "core/Version.h"
 #include "data/HeadlessImport.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
@@ -15,37 +18,80 @@ namespace {
 const char kUsage[] =
     "Usage: quillmarsh-import DATA_DIR\n"
     "       quillmarsh-import DATA_DIR --daily ARCHIVE_OR_FOLDER...\n"
+    "       quillmarsh-import --update [--quiet] [DATA_DIR]\n"
     "Creates FCCdata.db and postal.db in DATA_DIR when missing and imports every source not yet loaded from\n"
     "DATA_DIR/AMAT, DATA_DIR/GMRS, DATA_DIR/CADN/amateur.txt and the shipped postal_update.csv.\n"
     "With --daily, applies the FCC's daily archives (l_am_DAY.zip, l_gm_DAY.zip) or their extracted\n"
     "folders to the licences loaded in DATA_DIR, in date order from where each service stands.\n"
+    "With --update, asks the FCC and Canadian servers for what is newer than the data (conditional\n"
+    "requests: an unchanged archive is not downloaded again) and applies it: the daily changes, or the\n"
+    "complete weekly files when the daily chain has a gap or a newer weekly file is out. DATA_DIR is\n"
+    "then the program's data folder unless given ($XDG_DATA_HOME/Quillmarsh, by default\n"
+    "~/.local/share/Quillmarsh).\n"
+    "Only one update of a data folder runs at a time; another is refused.\n"
     "\n"
+    "  --update   fetch and apply what is new (see above)\n"
+    "  --quiet    with --update: print nothing unless something was refused or failed\n"
     "  --help     this text\n"
     "  --version  the program's version\n"
     "\n"
-    "Exit status: 0 done, 1 an import failed or a daily archive was refused, 2 the command line or the\n"
-    "data folder is wrong.\n";
+    "Exit status: 0 done (or already current), 1 an import failed or something was refused (named),\n"
+    "2 the command line, the data folder or the server could not be used (the data is untouched).\n";
+
+int usageError(QTextStream& err, const QString& problem) {
+    err << "quillmarsh-import: " << problem << '\n' << "Try 'quillmarsh-import --help'.\n";
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillmarsh-import"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QLatin1String("--help"))) {
+
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption daily(QStringLiteral("daily"));
+    const QCommandLineOption update(QStringLiteral("update"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"));
+    parser.addOptions({help, version, daily, update, quiet});
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(err, parser.errorText());
+    if (parser.isSet(help)) {
         out << kUsage;
         return 0;
     }
-    if (args.contains(QLatin1String("--version"))) {
+    if (parser.isSet(version)) {
         out << "quillmarsh-import " << QM_VERSION_TEXT << '\n';
         return 0;
     }
-    if (args.size() >= 4 && args.at(2) == QLatin1String("--daily") && !args.at(1).startsWith(QLatin1Char('-')))
-        return runHeadlessDailyImport(args.at(1), args.mid(3), out, err);
-    if (args.size() != 2 || args.at(1).startsWith(QLatin1Char('-'))) {
-        err << kUsage;
-        return 2;
+    const QStringList args = parser.positionalArguments();
+    if (parser.isSet(update)) {
+        if (parser.isSet(daily))
+            return usageError(err, QStringLiteral("--update and --daily cannot be used together"));
+        if (args.size() > 1)
+            return usageError(err, QStringLiteral("--update takes at most one data folder, not %1 arguments").arg(args.size()));
+        const QString data = args.isEmpty()
+                                 ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmarsh")
+                                 : args.first();
+        QString notice;
+        const ServiceConfig services = loadServiceConfig(&notice);
+        return runHeadlessUpdate(data, services, parser.isSet(quiet), out, err);
     }
-    return runHeadlessImport(args.at(1), out, err);
+    if (parser.isSet(quiet))
+        return usageError(err, QStringLiteral("--quiet is only for --update"));
+    if (parser.isSet(daily)) {
+        if (args.size() < 2)
+            return usageError(err, QStringLiteral("--daily needs the data folder and at least one archive or folder"));
+        return runHeadlessDailyImport(args.first(), args.mid(1), out, err);
+    }
+    if (args.isEmpty())
+        return usageError(err, QStringLiteral("the data folder is missing"));
+    if (args.size() > 1)
+        return usageError(err, QStringLiteral("one data folder is expected, not %1 arguments").arg(args.size()));
+    return runHeadlessImport(args.first(), out, err);
 }

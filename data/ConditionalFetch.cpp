@@ -1,0 +1,154 @@
+#include "data/ConditionalFetch.h"
+
+#include "data/Downloader.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+// A state file is a few hundred bytes; anything much larger is not one of ours.
+constexpr qint64 kMaxStateBytes = 1024 * 1024;
+
+QByteArray cleanHeader(const QByteArray& value) {
+    // Only what may stand in a header value goes back to the server.
+    QByteArray out;
+    for (char c : value)
+        if (c >= 0x20 && c != 0x7F)
+            out += c;
+    return out.left(512).trimmed();
+}
+
+} // namespace
+
+void FetchState::load() {
+    m_entries.clear();
+    QFile f(m_file);
+    if (m_file.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxStateBytes)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxStateBytes));
+    const QJsonObject all = doc.object().value(QStringLiteral("urls")).toObject();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        FetchValidators v;
+        v.lastModified = cleanHeader(o.value(QStringLiteral("lastModified")).toString().toLatin1());
+        v.etag = cleanHeader(o.value(QStringLiteral("etag")).toString().toLatin1());
+        v.size = qint64(o.value(QStringLiteral("size")).toDouble(-1));
+        v.modified = qint64(o.value(QStringLiteral("modified")).toDouble(0));
+        if (v.size >= 0 && (!v.lastModified.isEmpty() || !v.etag.isEmpty()))
+            m_entries.insert(it.key(), v);
+    }
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("pending")).toArray())
+        if (v.isString())
+            m_pending.insert(v.toString());
+}
+
+bool FetchState::save() const {
+    if (m_file.isEmpty())
+        return false;
+    QJsonObject all;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        QJsonObject o;
+        o.insert(QStringLiteral("lastModified"), QString::fromLatin1(it->lastModified));
+        o.insert(QStringLiteral("etag"), QString::fromLatin1(it->etag));
+        o.insert(QStringLiteral("size"), double(it->size));
+        o.insert(QStringLiteral("modified"), double(it->modified));
+        all.insert(it.key(), o);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("urls"), all);
+    root.insert(QStringLiteral("pending"), QJsonArray::fromStringList(QStringList(m_pending.begin(), m_pending.end())));
+    QSaveFile f(m_file);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QJsonDocument(root).toJson());
+    return f.commit();
+}
+
+FetchValidators FetchState::validatorsFor(const QString& url, const QString& localFile) const {
+    const auto it = m_entries.find(url);
+    const QFileInfo info(localFile);
+    if (it == m_entries.end() || !info.isFile() || info.size() != it->size
+        || info.lastModified().toMSecsSinceEpoch() != it->modified)
+        return {};
+    return *it;
+}
+
+void FetchState::remember(const QString& url, const QString& localFile, const QByteArray& lastModified, const QByteArray& etag) {
+    const QFileInfo info(localFile);
+    FetchValidators v;
+    v.lastModified = cleanHeader(lastModified);
+    v.etag = cleanHeader(etag);
+    v.size = info.size();
+    v.modified = info.lastModified().toMSecsSinceEpoch();
+    if (!info.isFile() || (v.lastModified.isEmpty() && v.etag.isEmpty())) {
+        m_entries.remove(url);
+        return;
+    }
+    m_entries.insert(url, v);
+}
+
+void FetchState::forget(const QString& url) { m_entries.remove(url); }
+
+void FetchState::setPending(const QString& url, bool pending) {
+    if (pending)
+        m_pending.insert(url);
+    else
+        m_pending.remove(url);
+}
+
+QByteArray httpDate(const QDateTime& t) {
+    return QLocale(QLocale::English).toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() + " GMT";
+}
+
+FetchOutcome fetchIfChanged(const QString& url, const QString& localFile, FetchState& state, JobControl* control,
+                            const QByteArray& ifModifiedSince) {
+    const FetchValidators known = state.validatorsFor(url, localFile);
+    Downloader downloader;
+    if (!known.etag.isEmpty() || !known.lastModified.isEmpty())
+        downloader.setConditions(known.lastModified, known.etag);
+    else
+        downloader.setConditions(ifModifiedSince, {});
+    QEventLoop loop;
+    QObject::connect(&downloader, &Downloader::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    bool cancelled = false;
+    if (control) {
+        QObject::connect(&poll, &QTimer::timeout, &downloader, [&] {
+            if (control->isCancelled() && !cancelled) {
+                cancelled = true;
+                downloader.abort();
+            }
+        });
+        poll.start(50);
+    }
+    downloader.start(QUrl(url), localFile);
+    loop.exec();
+    if (cancelled)
+        throw JobCancelled();
+
+    FetchOutcome out;
+    out.status = downloader.status();
+    if (downloader.succeeded() && downloader.notModified()) {
+        out.kind = FetchOutcome::Kind::NotModified;
+    } else if (downloader.succeeded()) {
+        out.kind = FetchOutcome::Kind::Fetched;
+        state.remember(url, localFile, downloader.lastModified(), downloader.etag());
+    } else if (out.status == 404 || out.status == 410) {
+        out.kind = FetchOutcome::Kind::NotPublished;
+        state.forget(url);
+    } else {
+        out.kind = FetchOutcome::Kind::Failed;
+        out.error = downloader.errorText();
+    }
+    return out;
+}

@@ -1,0 +1,401 @@
+#include "data/LicenceUpdater.h"
+
+#include "core/Database.h"
+#include "core/Paths.h"
+#include "core/ZipCodes.h"
+#include "data/ArchiveExtract.h"
+#include "data/ConditionalFetch.h"
+#include "data/DailyChanges.h"
+#include "data/ImportEngine.h"
+#include "data/RecordParsers.h"
+#include "data/UpdateLock.h"
+#include "data/UpdateSequence.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrl>
+
+namespace {
+
+// Days the FCC keeps in its daily folder: one archive per weekday of each service.
+constexpr int kWeekDays = 7;
+
+struct KeptArchive {
+    QString url;
+    QString name;
+    QString file;
+    DailyService service = DailyService::Amateur;
+    FetchOutcome got;
+    QDate created;      // from its counts member, when the copy could be read
+    QString problem;    // why the copy cannot be used
+};
+
+QString hostOf(const QString& url) {
+    const QString host = QUrl(url).host();
+    return host.isEmpty() ? url : host;
+}
+
+QString fileOf(const QString& url) { return url.section(QLatin1Char('/'), -1); }
+
+// The reason a download failed, without the address (the sentence names the server already).
+QString failureReason(const FetchOutcome& got, const QString& url) {
+    QString why = got.error;
+    why.replace(QUrl(url).toDisplayString(), fileOf(url));
+    while (why.endsWith(QLatin1Char('.')))
+        why.chop(1);
+    return why.isEmpty() ? QStringLiteral("no answer") : why;
+}
+
+QDate archiveCreated(const QString& zip, QString* problem) {
+    try {
+        const std::optional<QByteArray> counts = readArchiveMemberHead(zip, QStringLiteral("counts"), 4096);
+        if (!counts) {
+            *problem = QStringLiteral("it holds no \"counts\" file");
+            return {};
+        }
+        const QDate d = countsCreationDate(*counts);
+        if (!d.isValid())
+            *problem = QStringLiteral("its \"counts\" file carries no creation date");
+        return d;
+    } catch (const std::exception&) {
+        // A web page served in its place, or a damaged copy: not a day, and not a gap either.
+        *problem = QStringLiteral("it could not be read as a zip archive");
+        return {};
+    }
+}
+
+QByteArray fileHash(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+// The start of the day after `d`, as the server's clock would write it.
+QByteArray dayAfter(const QDate& d) { return httpDate(QDateTime(d.addDays(1), QTime(0, 0), QTimeZone::utc())); }
+
+QByteArray mtimeOf(const QString& file) {
+    const QFileInfo info(file);
+    return info.isFile() ? httpDate(info.lastModified()) : QByteArray();
+}
+
+QString sentenceCase(QString s) {
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
+
+} // namespace
+
+int UpdaterReport::exitStatus() const {
+    switch (result) {
+    case Result::Current:
+    case Result::Applied: return 0;
+    case Result::Refused: return 1;
+    case Result::Unusable: break;
+    }
+    return 2;
+}
+
+QString UpdaterReport::text() const {
+    QStringList all = summary;
+    if (!details.isEmpty())
+        all << QString() << details;
+    return all.join(QLatin1Char('\n'));
+}
+
+void removeUpdateLeftovers(const QString& dataFolder) {
+    // The unpacked days of a run that was killed (QTemporaryDir names: a prefix and six letters).
+    QDir dir(dataFolder);
+    for (const QString& name : dir.entryList({QStringLiteral("daily-??????"), QStringLiteral("update-??????")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
+UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& control) {
+    UpdaterReport report;
+    auto unusable = [&](const QString& sentence) {
+        report.result = UpdaterReport::Result::Unusable;
+        report.summary = QStringList{sentence};
+        return report;
+    };
+    const QFileInfo folder(options.dataFolder);
+    if (!folder.isDir())
+        return unusable(QStringLiteral("The data folder %1 does not exist, so nothing was updated.").arg(QDir::toNativeSeparators(options.dataFolder)));
+    const QString base = withSlash(folder.absoluteFilePath());
+    UpdateLock lock;
+    QString lockProblem;
+    if (!lock.tryLock(base, &lockProblem))
+        return unusable(lockProblem + QStringLiteral("; nothing was changed."));
+    removeUpdateLeftovers(base);
+
+    const QString licences = base + QStringLiteral("FCCdata.db");
+    const QString zips = base + QStringLiteral("postal.db");
+    const bool haveData = QFileInfo(licences).isFile();
+    if (!haveData && !options.weeklyLoads)
+        return unusable(QStringLiteral("There is no licence data in %1 yet: File > Update Data loads it.").arg(QDir::toNativeSeparators(base)));
+
+    FetchState state(base + QStringLiteral("fetch-state.json"));
+    const QString kept = base + QStringLiteral("daily/");
+    QDir().mkpath(kept);
+    control.setTotal(2 * kWeekDays + 1);
+
+    // 1. The daily archives of both services, each only when it changed.
+    QList<KeptArchive> days;
+    int answered = 0;
+    QString noAnswer;
+    for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
+        for (int day = 0; day < kWeekDays; ++day) {
+            KeptArchive a;
+            a.service = service;
+            a.url = options.services.dailyArchiveUrl(service == DailyService::Amateur, day);
+            a.name = fileOf(a.url);
+            a.file = kept + a.name;
+            a.got = fetchIfChanged(a.url, a.file, state, &control);
+            control.add(1);
+            if (a.got.reached())
+                ++answered;
+            else if (noAnswer.isEmpty())
+                noAnswer = failureReason(a.got, a.url);
+            if (a.got.kind == FetchOutcome::Kind::NotPublished)
+                QFile::remove(a.file);   // the server dropped it: the kept copy is of an old week
+            days << a;
+        }
+    }
+    state.save();
+    if (answered == 0)
+        return unusable(QStringLiteral("The FCC's server %1 could not be reached (%2), so nothing was checked or changed.")
+                            .arg(hostOf(options.services.FccDataServer), noAnswer));
+
+    Database condb;
+    condb.open(licences);
+    const bool haveTables = condb.tableExists(QStringLiteral("FCC_EN"));
+
+    // 2. What each service needs, from the kept copies' dates.
+    QStringList weeklyWhy[2];
+    bool fetchFailed[2] = {false, false};
+    for (KeptArchive& a : days) {
+        const int s = int(a.service);
+        if (a.got.kind == FetchOutcome::Kind::Failed) {
+            fetchFailed[s] = true;
+            report.details << QStringLiteral("Could not fetch %1: %2.").arg(a.name, failureReason(a.got, a.url));
+            continue;
+        }
+        if (!QFileInfo(a.file).isFile())
+            continue;
+        a.created = archiveCreated(a.file, &a.problem);
+        if (!a.problem.isEmpty())
+            report.details << QStringLiteral("Refused %1: %2.").arg(a.name, a.problem);
+    }
+    for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
+        const int s = int(service);
+        if (fetchFailed[s])
+            continue;
+        const ServiceStanding standing = haveTables ? serviceStanding(condb, service) : ServiceStanding{};
+        QList<QDate> dates;
+        for (const KeptArchive& a : days)
+            if (a.service == service && a.created.isValid())
+                dates << a.created;
+        if (!standing.weekly.isValid()) {
+            weeklyWhy[s] << QStringLiteral("the date of the weekly data loaded is not known");
+            continue;
+        }
+        if (const QDate shown = newerWeeklyShownBy(standing.weekly, dates); shown.isValid())
+            weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(shown));
+        if (const DailyPlan plan = planDailyChain(standing.current(), dates); plan.gapAfter.isValid())
+            weeklyWhy[s] << QStringLiteral("a day after %1 is not published").arg(dateInWords(plan.gapAfter));
+        if (weeklyWhy[s].isEmpty() && newerWeeklyDue(standing.weekly, options.today)) {
+            // The calendar says a newer weekly file is out and no day shows it yet: ask for it,
+            // conditionally, so an unchanged one costs a question and no download.
+            const QString url = service == DailyService::Amateur ? options.services.amateurArchiveUrl() : options.services.gmrsArchiveUrl();
+            const QString file = base + fileOf(url);
+            const FetchOutcome got = fetchIfChanged(url, file, state, &control, dayAfter(standing.weekly));
+            state.save();
+            if (got.kind == FetchOutcome::Kind::Failed) {
+                report.details << QStringLiteral("Could not fetch %1: %2.").arg(fileOf(url), failureReason(got, url));
+            } else if (got.kind != FetchOutcome::Kind::NotPublished && QFileInfo(file).isFile()) {
+                QString problem;
+                const QDate created = archiveCreated(file, &problem);
+                if (created.isValid() && created > standing.weekly)
+                    weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(created));
+            }
+        }
+    }
+    control.add(1);
+
+    // The Canadian list: fetched when the server's copy changed, loaded when it differs.
+    QString canadaWhy;
+    {
+        const QString url = options.services.canadianArchiveUrl();
+        const QString file = base + fileOf(url);
+        const QByteArray before = fileHash(file);
+        const FetchOutcome got = fetchIfChanged(url, file, state, &control, mtimeOf(file));
+        if (got.kind == FetchOutcome::Kind::Fetched && (before.isEmpty() || fileHash(file) != before))
+            state.setPending(url, true);
+        state.save();
+        if (got.kind == FetchOutcome::Kind::Failed)
+            report.details << QStringLiteral("Could not fetch the Canadian list %1 from %2: %3.").arg(fileOf(url), hostOf(url), failureReason(got, url));
+        if (state.isPending(url) || (haveTables && !condb.scalar(QStringLiteral("select exists (select 1 from canada)")).toBool()))
+            canadaWhy = QStringLiteral("a newer list is out");
+    }
+
+    // 3. The complete weekly update, where one is needed.
+    const bool weeklyWanted = !weeklyWhy[0].isEmpty() || !weeklyWhy[1].isEmpty() || !canadaWhy.isEmpty();
+    bool weeklyStopped = false;
+    if (weeklyWanted && options.weeklyLoads) {
+        QStringList why;
+        for (DailyService service : {DailyService::Amateur, DailyService::Gmrs})
+            if (!weeklyWhy[int(service)].isEmpty())
+                why << QStringLiteral("%1: %2").arg(dailyServiceTitle(service), weeklyWhy[int(service)].join(QStringLiteral(", ")));
+        if (!canadaWhy.isEmpty())
+            why << QStringLiteral("Canadian licences: %1").arg(canadaWhy);
+        report.details << QStringLiteral("The complete weekly files are loaded because %1.").arg(why.join(QStringLiteral("; ")));
+        Database zipdb;
+        zipdb.open(zips);
+        UpdateSequence::Plan plan;
+        plan.mode = UpdateMode::UpdateData;
+        plan.appDataPath = base;
+        plan.archives = archiveSources(base, options.services);
+        plan.licences = &condb;
+        plan.zips = &zipdb;
+        UpdateSteps steps;
+        steps.download = [&](const ArchiveSource& a) -> DownloadOutcome {
+            control.checkCancelled();
+            const FetchOutcome got = fetchIfChanged(a.url, a.zipFile, state, &control, mtimeOf(a.zipFile));
+            state.save();
+            if (got.kind == FetchOutcome::Kind::Fetched || (got.kind == FetchOutcome::Kind::NotModified && QFileInfo(a.zipFile).isFile())) {
+                report.details << (got.kind == FetchOutcome::Kind::Fetched ? QStringLiteral("Fetched %1.") : QStringLiteral("Kept %1: the server has no newer one."))
+                                      .arg(a.name());
+                return true;
+            }
+            return DownloadOutcome::failed(got.kind == FetchOutcome::Kind::NotPublished
+                                               ? QStringLiteral("%1 is not published on %2").arg(a.name(), hostOf(a.url))
+                                               : QStringLiteral("%1 could not be fetched: %2").arg(a.name(), failureReason(got, a.url)));
+        };
+        steps.import = [&](const ImportJob& job) {
+            control.checkCancelled();
+            ImportEngine engine(job);
+            return engine.run();
+        };
+        UpdateSequence sequence(plan, steps);
+        UpdateOutcome outcome;
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(&sequence, &UpdateSequence::finished, &loop, [&](const UpdateOutcome& o) {
+            outcome = o;
+            ended = true;
+            loop.quit();
+        });
+        sequence.start();
+        if (!ended)
+            loop.exec();
+        if (outcome.result == UpdateOutcome::Result::Completed) {
+            report.weeklyLoaded = true;
+            state.setPending(options.services.canadianArchiveUrl(), false);
+            report.summary << QStringLiteral("The complete weekly licence files were loaded; the data before them is kept as %1.")
+                                  .arg(QFileInfo(outcome.backupFile).fileName());
+        } else {
+            weeklyStopped = true;
+            QString why = outcome.stopReason;
+            while (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
+            report.summary << QStringLiteral("The complete weekly update was stopped (%1); the data in use is unchanged.").arg(why);
+        }
+        state.save();
+        if (!condb.isOpen())
+            condb.open(licences);
+    } else if (weeklyWanted) {
+        for (DailyService service : {DailyService::Amateur, DailyService::Gmrs})
+            if (!weeklyWhy[int(service)].isEmpty())
+                report.weeklyNeeded << dailyServiceName(service);
+        if (!canadaWhy.isEmpty())
+            report.weeklyNeeded << QStringLiteral("Canadian");
+    }
+
+    // 4. The days newer than where each service now stands, in order.
+    if (condb.tableExists(QStringLiteral("FCC_EN")) && !weeklyStopped) {
+        QTemporaryDir work(base + QStringLiteral("update-XXXXXX"));
+        if (!work.isValid())
+            return unusable(QStringLiteral("No folder for unpacking the daily files could be made in %1 (%2); nothing was changed.")
+                                .arg(QDir::toNativeSeparators(base), work.errorString()));
+        CountyTable counties;
+        if (QFileInfo(zips).isFile()) {
+            Database zipdb;
+            zipdb.openReadOnly(zips);
+            if (zipTableExists(zipdb))
+                counties.load(zipdb);
+        }
+        QList<DailyInput> inputs;
+        for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
+            const int s = int(service);
+            if (fetchFailed[s]) {
+                report.summary << QStringLiteral("%1: not every daily file could be fetched, so nothing was changed.").arg(dailyServiceTitle(service));
+                continue;
+            }
+            const ServiceStanding standing = serviceStanding(condb, service);
+            if (!standing.weekly.isValid())
+                continue;
+            QList<DailyInput> mine;
+            for (const KeptArchive& a : days) {
+                if (a.service != service || !a.created.isValid() || a.created <= standing.current())
+                    continue;
+                control.checkCancelled();
+                DailyInput in = prepareDailyInput(a.file, work.path());
+                in.service = service;
+                mine << in;
+            }
+            if (mine.isEmpty() && !(weeklyWanted && !options.weeklyLoads && !weeklyWhy[s].isEmpty()))
+                report.summary << QStringLiteral("%1: nothing new, current to %2.").arg(dailyServiceTitle(service), dateInWords(standing.current()));
+            inputs << mine;
+        }
+        control.setTotal(control.done() + inputs.size());
+        if (!inputs.isEmpty()) {
+            const DailyRunReport applied = applyDailyInputs(condb, counties, inputs, &control);
+            report.summary << applied.summary;
+            report.details << applied.lines;
+            report.daysApplied = applied.applied;
+            if (!applied.databaseError.isEmpty())
+                report.result = UpdaterReport::Result::Refused;
+            if (!options.weeklyLoads)
+                for (const QString& name : applied.gapServices + applied.newerWeekly)
+                    if (!report.weeklyNeeded.contains(name))
+                        report.weeklyNeeded << name;
+            if (applied.refused && options.weeklyLoads)
+                report.result = UpdaterReport::Result::Refused;
+            for (const QString& line : applied.lines)
+                if (line.startsWith(QLatin1String("Refused")))
+                    report.result = UpdaterReport::Result::Refused;
+        }
+        control.add(inputs.size());
+    }
+    if (!options.weeklyLoads) {
+        for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
+            const int s = int(service);
+            if (!weeklyWhy[s].isEmpty() && !report.summary.join(QLatin1Char('\n')).contains(dailyServiceTitle(service)))
+                report.summary << QStringLiteral("%1: %2, so the complete weekly files are needed (File > Update Data).")
+                                      .arg(dailyServiceTitle(service), weeklyWhy[s].join(QStringLiteral(", ")));
+        }
+        if (!canadaWhy.isEmpty())
+            report.summary << QStringLiteral("Canadian licences: a newer list is out (File > Update Data loads it).");
+    }
+    state.save();
+
+    for (const QString& line : report.details)
+        if (line.startsWith(QLatin1String("Could not fetch")) || line.startsWith(QLatin1String("Refused")))
+            report.result = UpdaterReport::Result::Refused;
+    if (fetchFailed[0] || fetchFailed[1] || weeklyStopped)
+        report.result = UpdaterReport::Result::Refused;
+    if (report.result == UpdaterReport::Result::Refused && !report.changed() && (fetchFailed[0] && fetchFailed[1]))
+        report.result = UpdaterReport::Result::Unusable;
+    if (report.result == UpdaterReport::Result::Current && report.changed())
+        report.result = UpdaterReport::Result::Applied;
+    for (QString& s : report.summary)
+        s = sentenceCase(s);
+    return report;
+}
