@@ -11,6 +11,17 @@ install(FILES ${QM_DIST_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmarsh)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/applications/quillmarsh.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/man/quillmarsh.1 ${CMAKE_SOURCE_DIR}/dist/man/quillmarsh-import.1
               ${CMAKE_SOURCE_DIR}/dist/man/quillmarsh-lookup.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The daily update as systemd user units, off until the user enables the timer. The service names
+# the importer by its installed path, known only at install time (cpack installs under /usr).
+install(FILES ${CMAKE_SOURCE_DIR}/dist/systemd/quillmarsh-update.timer DESTINATION lib/systemd/user)
+install(CODE "
+    file(READ \"${CMAKE_SOURCE_DIR}/dist/systemd/quillmarsh-update.service.in\" qm_unit)
+    string(REPLACE \"@QM_BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" qm_unit \"\${qm_unit}\")
+    set(qm_unit_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/quillmarsh-update.service\")
+    message(STATUS \"Installing: \${qm_unit_file}\")
+    file(WRITE \"\${qm_unit_file}\" \"\${qm_unit}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qm_unit_file}\")
+")
 # The software centres' entry; its release is this version.
 configure_file(${CMAKE_SOURCE_DIR}/dist/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml @ONLY)

@@ -46,6 +46,9 @@ QString fileOf(const QString& url) { return url.section(QLatin1Char('/'), -1); }
 QString failureReason(const FetchOutcome& got, const QString& url) {
     QString why = got.error;
     why.replace(QUrl(url).toDisplayString(), fileOf(url));
+    // "The download of l_am_mon.zip failed: Connection refused": the reason is after the colon.
+    if (why.startsWith(QLatin1String("The download of ")) && why.contains(QLatin1String(": ")))
+        why = why.section(QStringLiteral(": "), 1);
     while (why.endsWith(QLatin1Char('.')))
         why.chop(1);
     return why.isEmpty() ? QStringLiteral("no answer") : why;
@@ -178,24 +181,30 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
     const bool haveTables = condb.tableExists(QStringLiteral("FCC_EN"));
 
     // 2. What each service needs, from the kept copies' dates.
+    // A service with a day that could not be fetched or read is left as it is: the day's date is
+    // not known, so neither the chain nor its gaps can be judged.
     QStringList weeklyWhy[2];
-    bool fetchFailed[2] = {false, false};
+    QString blocked[2];
     for (KeptArchive& a : days) {
         const int s = int(a.service);
         if (a.got.kind == FetchOutcome::Kind::Failed) {
-            fetchFailed[s] = true;
+            if (blocked[s].isEmpty())
+                blocked[s] = QStringLiteral("%1 could not be fetched (%2)").arg(a.name, failureReason(a.got, a.url));
             report.details << QStringLiteral("Could not fetch %1: %2.").arg(a.name, failureReason(a.got, a.url));
             continue;
         }
         if (!QFileInfo(a.file).isFile())
             continue;
         a.created = archiveCreated(a.file, &a.problem);
-        if (!a.problem.isEmpty())
+        if (!a.problem.isEmpty()) {
+            if (blocked[s].isEmpty())
+                blocked[s] = QStringLiteral("%1 could not be read: %2").arg(a.name, a.problem);
             report.details << QStringLiteral("Refused %1: %2.").arg(a.name, a.problem);
+        }
     }
     for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
         const int s = int(service);
-        if (fetchFailed[s])
+        if (!blocked[s].isEmpty())
             continue;
         const ServiceStanding standing = haveTables ? serviceStanding(condb, service) : ServiceStanding{};
         QList<QDate> dates;
@@ -206,13 +215,16 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             weeklyWhy[s] << QStringLiteral("the date of the weekly data loaded is not known");
             continue;
         }
-        if (const QDate shown = newerWeeklyShownBy(standing.weekly, dates); shown.isValid())
+        const QDate shown = newerWeeklyShownBy(standing.weekly, dates);
+        const QDate gapAfter = planDailyChain(standing.current(), dates).gapAfter;
+        if (shown.isValid()) {
             weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(shown));
-        if (const DailyPlan plan = planDailyChain(standing.current(), dates); plan.gapAfter.isValid())
-            weeklyWhy[s] << QStringLiteral("a day after %1 is not published").arg(dateInWords(plan.gapAfter));
-        if (weeklyWhy[s].isEmpty() && newerWeeklyDue(standing.weekly, options.today)) {
-            // The calendar says a newer weekly file is out and no day shows it yet: ask for it,
-            // conditionally, so an unchanged one costs a question and no download.
+            if (gapAfter.isValid())
+                weeklyWhy[s] << QStringLiteral("a day after %1 is not published").arg(dateInWords(gapAfter));
+        } else if (gapAfter.isValid() || newerWeeklyDue(standing.weekly, options.today)) {
+            // A gap is mended only by a newer weekly file, and the calendar may say one is out
+            // before any day shows it: ask for it, conditionally, so an unchanged one costs a
+            // question and no download.
             const QString url = service == DailyService::Amateur ? options.services.amateurArchiveUrl() : options.services.gmrsArchiveUrl();
             const QString file = base + fileOf(url);
             const FetchOutcome got = fetchIfChanged(url, file, state, &control, dayAfter(standing.weekly));
@@ -222,8 +234,11 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             } else if (got.kind != FetchOutcome::Kind::NotPublished && QFileInfo(file).isFile()) {
                 QString problem;
                 const QDate created = archiveCreated(file, &problem);
-                if (created.isValid() && created > standing.weekly)
+                if (created.isValid() && created > standing.weekly) {
                     weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(created));
+                    if (gapAfter.isValid())
+                        weeklyWhy[s] << QStringLiteral("a day after %1 is not published").arg(dateInWords(gapAfter));
+                }
             }
         }
     }
@@ -252,10 +267,12 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         QStringList why;
         for (DailyService service : {DailyService::Amateur, DailyService::Gmrs})
             if (!weeklyWhy[int(service)].isEmpty())
-                why << QStringLiteral("%1: %2").arg(dailyServiceTitle(service), weeklyWhy[int(service)].join(QStringLiteral(", ")));
+                why << QStringLiteral("%1: %2").arg(dailyServiceTitle(service).replace(QStringLiteral("Amateur"), QStringLiteral("amateur")), weeklyWhy[int(service)].join(QStringLiteral(", ")));
         if (!canadaWhy.isEmpty())
             why << QStringLiteral("Canadian licences: %1").arg(canadaWhy);
-        report.details << QStringLiteral("The complete weekly files are loaded because %1.").arg(why.join(QStringLiteral("; ")));
+        if (!haveTables)
+            why = QStringList{QStringLiteral("no licence data is loaded yet")};
+        report.details << QStringLiteral("The complete weekly files are needed (%1).").arg(why.join(QStringLiteral("; ")));
         Database zipdb;
         zipdb.open(zips);
         UpdateSequence::Plan plan;
@@ -298,8 +315,9 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         if (outcome.result == UpdateOutcome::Result::Completed) {
             report.weeklyLoaded = true;
             state.setPending(options.services.canadianArchiveUrl(), false);
-            report.summary << QStringLiteral("The complete weekly licence files were loaded; the data before them is kept as %1.")
-                                  .arg(QFileInfo(outcome.backupFile).fileName());
+            report.summary << (haveTables ? QStringLiteral("The complete weekly licence files were loaded; the data before them is kept as %1.")
+                                                .arg(QFileInfo(outcome.backupFile).fileName())
+                                          : QStringLiteral("The complete weekly licence files were loaded."));
         } else {
             weeklyStopped = true;
             QString why = outcome.stopReason;
@@ -334,8 +352,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         QList<DailyInput> inputs;
         for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
             const int s = int(service);
-            if (fetchFailed[s]) {
-                report.summary << QStringLiteral("%1: not every daily file could be fetched, so nothing was changed.").arg(dailyServiceTitle(service));
+            if (!blocked[s].isEmpty()) {
+                report.summary << QStringLiteral("%1: %2, so nothing was changed.").arg(dailyServiceTitle(service), blocked[s]);
                 continue;
             }
             const ServiceStanding standing = serviceStanding(condb, service);
@@ -389,10 +407,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
     for (const QString& line : report.details)
         if (line.startsWith(QLatin1String("Could not fetch")) || line.startsWith(QLatin1String("Refused")))
             report.result = UpdaterReport::Result::Refused;
-    if (fetchFailed[0] || fetchFailed[1] || weeklyStopped)
+    if (!blocked[0].isEmpty() || !blocked[1].isEmpty() || weeklyStopped)
         report.result = UpdaterReport::Result::Refused;
-    if (report.result == UpdaterReport::Result::Refused && !report.changed() && (fetchFailed[0] && fetchFailed[1]))
-        report.result = UpdaterReport::Result::Unusable;
     if (report.result == UpdaterReport::Result::Current && report.changed())
         report.result = UpdaterReport::Result::Applied;
     for (QString& s : report.summary)

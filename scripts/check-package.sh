@@ -28,9 +28,28 @@ for f in bin/quillmarsh bin/quillmarsh-import bin/quillmarsh-lookup \
          share/icons/hicolor/16x16/apps/quillmarsh.png share/icons/hicolor/48x48/apps/quillmarsh.png \
          share/icons/hicolor/256x256/apps/quillmarsh.png \
          share/man/man1/quillmarsh.1 share/man/man1/quillmarsh-import.1 share/man/man1/quillmarsh-lookup.1 \
-         share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml; do
+         share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml \
+         lib/systemd/user/quillmarsh-update.service lib/systemd/user/quillmarsh-update.timer; do
     [ -e "$root/usr/$f" ] || fail "the package lacks /usr/$f"
 done
+# The daily update's units: the service runs the installed importer; both pass systemd's own check.
+grep -q '^ExecStart=/usr/bin/quillmarsh-import --update --quiet$' "$root/usr/lib/systemd/user/quillmarsh-update.service" \
+    || fail "quillmarsh-update.service does not run /usr/bin/quillmarsh-import --update --quiet"
+if command -v systemd-analyze >/dev/null; then
+    # verify looks for the command where the unit names it: the unpacked root stands in for /.
+    units=$(mktemp -d)
+    sed "s|ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$root/usr/lib/systemd/user/quillmarsh-update.service" >"$units/quillmarsh-update.service"
+    cp "$root/usr/lib/systemd/user/quillmarsh-update.timer" "$units/"
+    mkdir -m 700 "$units/run"
+    out=$(cd "$units" && XDG_RUNTIME_DIR="$units/run" SYSTEMD_LOG_LEVEL=warning \
+          systemd-analyze --user verify --man=no ./quillmarsh-update.service ./quillmarsh-update.timer 2>&1) \
+        || { echo "$out"; rm -rf "$units"; fail "systemd-analyze verify refused the units"; }
+    rm -rf "$units"
+    [ -z "$out" ] || { echo "$out"; fail "systemd-analyze verify warned about the units"; }
+    echo "systemd units: ok"
+else
+    fail "systemd-analyze is missing (Debian package systemd)"
+fi
 for f in dist/DistrictHelp.htm; do
     [ ! -e "$f" ] || [ -e "$root/usr/share/quillmarsh/$(basename "$f")" ] || fail "the package lacks $(basename "$f")"
 done

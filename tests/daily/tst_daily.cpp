@@ -208,8 +208,8 @@ void TestDaily::weekAndDaysEqualWeeklyLoadOfTheEnd() {
     const RunOutput r = runDaily(data, {archive("l_gm_wed.zip"), archive("l_am_tue.zip"), archive("l_am_wed.zip"),
                                         archive("l_am_mon.zip"), archive("l_gm_mon.zip"), archive("l_gm_tue.zip")});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
-    QVERIFY2(r.out.contains(QStringLiteral("applied l_am_mon.zip: amateur changes of April 14, 2026")), qPrintable(r.out));
-    QVERIFY2(r.out.indexOf(QStringLiteral("applied l_am_mon.zip")) < r.out.indexOf(QStringLiteral("applied l_am_tue.zip")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Applied l_am_mon.zip: the amateur changes of April 14, 2026")), qPrintable(r.out));
+    QVERIFY2(r.out.indexOf(QStringLiteral("Applied l_am_mon.zip")) < r.out.indexOf(QStringLiteral("Applied l_am_tue.zip")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("Licence data of April 16, 2026 (amateur), April 16, 2026 (GMRS)")), qPrintable(r.out));
     for (const QString& t : kTables)
         QCOMPARE(tableRows(fcc, t), tableRows(m_end.filePath(QStringLiteral("FCCdata.db")), t));
@@ -217,7 +217,7 @@ void TestDaily::weekAndDaysEqualWeeklyLoadOfTheEnd() {
     // Again: nothing is newer, nothing changes.
     const RunOutput again = runDaily(data, {archive("l_am_mon.zip"), archive("l_am_wed.zip")});
     QCOMPARE(again.status, 0);
-    QVERIFY2(again.out.contains(QStringLiteral("Licence data is up to date")), qPrintable(again.out));
+    QVERIFY2(again.out.contains(QStringLiteral("Amateur licences: nothing new, current to April 16, 2026.")), qPrintable(again.out));
     for (const QString& t : kTables)
         QCOMPARE(tableRows(fcc, t), tableRows(m_end.filePath(QStringLiteral("FCCdata.db")), t));
 
@@ -235,9 +235,9 @@ void TestDaily::dayNotWholeKeepsTheLastWholeDay_data() {
     QTest::addColumn<QString>("second");   // what stands in for Tuesday's amateur archive
     QTest::addColumn<QString>("says");
     QTest::newRow("missing: a gap") << "" << "The daily files of amateur have a gap after April 14, 2026: a full update is needed";
-    QTest::newRow("a damaged record") << "damaged" << "refused l_am_tue: line 1 of EN.dat is damaged";
-    QTest::newRow("a record file missing") << "no-am" << "refused l_am_tue: the record file AM.dat is missing";
-    QTest::newRow("not an archive") << "not-zip" << "refused l_am_tue.zip: it cannot be unpacked";
+    QTest::newRow("a damaged record") << "damaged" << "Refused l_am_tue: line 1 of EN.dat is damaged";
+    QTest::newRow("a record file missing") << "no-am" << "Refused l_am_tue: the record file AM.dat is missing";
+    QTest::newRow("not an archive") << "not-zip" << "Refused l_am_tue.zip: it could not be read";
 }
 
 void TestDaily::dayNotWholeKeepsTheLastWholeDay() {
@@ -276,8 +276,8 @@ void TestDaily::dayNotWholeKeepsTheLastWholeDay() {
     const RunOutput r = runDaily(data, inputs);
     QCOMPARE(r.status, 1);
     QVERIFY2(r.out.contains(says), qPrintable(r.out));
-    QVERIFY2(!r.out.startsWith(QStringLiteral("applied l_am_wed")) && !r.out.contains(QStringLiteral("\napplied l_am_wed")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QStringLiteral("not applied l_am_wed.zip")), qPrintable(r.out));
+    QVERIFY2(!r.out.startsWith(QStringLiteral("Applied l_am_wed")) && !r.out.contains(QStringLiteral("\nApplied l_am_wed")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Not applied l_am_wed.zip")), qPrintable(r.out));
     for (const QString& t : kTables)
         QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), t), tableRows(afterFirst + QStringLiteral("/FCCdata.db"), t));
     Database db;
@@ -324,7 +324,7 @@ void TestDaily::unusableInputs() {
     QCOMPARE(unknown.status, 1);
     QVERIFY2(unknown.out.contains(QStringLiteral("The date of the weekly amateur data is not known: a full update is needed")),
              qPrintable(unknown.out));
-    QVERIFY2(unknown.out.contains(QStringLiteral("refused no-such.zip: there is no such file or folder")), qPrintable(unknown.out));
+    QVERIFY2(unknown.out.contains(QStringLiteral("Refused no-such.zip: there is no such file or folder")), qPrintable(unknown.out));
 }
 
 QTEST_GUILESS_MAIN(TestDaily)

@@ -169,7 +169,18 @@ void TestCheckDatabases::toolRunsFromAScript() {
     tool.start(QStringLiteral(QM_IMPORT_TOOL), QStringList());
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), 2);
-    QVERIFY(tool.readAllStandardError().startsWith("Usage: quillmarsh-import DATA_DIR"));
+    // The problem named on standard error, with where to read more.
+    const QByteArray said = tool.readAllStandardError();
+    QVERIFY2(said.startsWith("quillmarsh-import: the data folder is missing\nTry 'quillmarsh-import --help'."), said.constData());
+    for (const QStringList& wrong : {QStringList{QStringLiteral("--bogus"), m_data}, QStringList{QStringLiteral("-h")},
+                                     QStringList{m_data, m_data}, QStringList{QStringLiteral("--quiet"), m_data},
+                                     QStringList{QStringLiteral("--update"), QStringLiteral("--daily"), m_data}}) {
+        tool.start(QStringLiteral(QM_IMPORT_TOOL), wrong);
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 2);
+        QVERIFY2(tool.readAllStandardError().startsWith("quillmarsh-import: "), qPrintable(wrong.join(u' ')));
+        QVERIFY(tool.readAllStandardOutput().isEmpty());
+    }
     // --help on standard output with status 0; --version in the usual one-line form, even after a folder.
     tool.start(QStringLiteral(QM_IMPORT_TOOL), {QStringLiteral("--help")});
     QVERIFY(tool.waitForFinished(60000));

@@ -242,7 +242,7 @@ void TestSetup::okStoresFiveValuesCancelNone() {
     QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
     QVERIFY(answers.messages.isEmpty());
     QCOMPARE(fileText(m_cfg), QByteArray("[Settings]\r\nLatitude=41.479167\r\nLongitude=-73.041667\r\nGridSquare=IO91WM\r\nISUTC=1\r\n"
-                                         "DisType=2\r\nServeLookups=0\r\nServerPort=9999\r\n"));
+                                         "DisType=2\r\nServeLookups=0\r\nServerPort=9999\r\nKeepDataCurrent=0\r\n"));
     TGlobalProps read;
     QCOMPARE(read.DisType(*m_settings), TDisType::NM);
     QCOMPARE(read.Latitude(*m_settings), 41.479167);
@@ -430,7 +430,8 @@ void TestSetupFromMenu::lookupServiceFollowsSetup() {
         });
         form->findChild<QAction*>(QStringLiteral("mnuSetup"))->trigger();
     };
-    auto status = [&] { return child<QLabel>(*form, "txtMessage")->text(); };
+    // The message and the service's own field, as a screen reader gives them.
+    auto status = [&] { return child<QLabel>(*form, "txtMessage")->text() + u' ' + child<QLabel>(*form, "txtService")->accessibleDescription(); };
 
     // A port another program holds: told in the status bar, no box, the program goes on.
     QTcpServer other;

@@ -1,6 +1,8 @@
 #include "tests/support/TestHttpServer.h"
 
+#include <QLocale>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 
@@ -85,16 +87,50 @@ void TestHttpServer::readRequest(Exchange* ex) {
     m_lastRequest = ex->request;
     const QList<QByteArray> lines = ex->request.left(ex->request.indexOf("\r\n\r\n")).split('\n');
     const QByteArray path = lines.value(0).split(' ').value(1);
-    for (const QByteArray& line : lines)
+    QByteArray ifNoneMatch, ifModifiedSince;
+    for (const QByteArray& line : lines) {
         if (line.toLower().startsWith("user-agent:"))
             m_userAgent = line.mid(11).trimmed();
+        if (line.toLower().startsWith("if-none-match:"))
+            ifNoneMatch = line.mid(14).trimmed();
+        if (line.toLower().startsWith("if-modified-since:"))
+            ifModifiedSince = line.mid(18).trimmed();
+    }
+    m_conditions.append((ifNoneMatch.isEmpty() ? QByteArray() : "If-None-Match: " + ifNoneMatch + ' ') +
+                        (ifModifiedSince.isEmpty() ? QByteArray() : "If-Modified-Since: " + ifModifiedSince));
 
     m_paths.append(path);
     Route route = m_routes.value(path, m_fallback);
+    if (route.status == 200 && route.conditional) {
+        bool same = false;
+        if (!ifNoneMatch.isEmpty() && !route.etag.isEmpty())
+            same = ifNoneMatch == route.etag;
+        else if (!ifModifiedSince.isEmpty() && route.lastModified.isValid()) {
+            QString text = QString::fromLatin1(ifModifiedSince);
+            text.remove(QStringLiteral(" GMT"));
+            QDateTime since = QLocale(QLocale::English).toDateTime(text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"));
+            since.setTimeZone(QTimeZone::utc());
+            same = since.isValid() && route.lastModified.toSecsSinceEpoch() <= since.toSecsSinceEpoch();
+        }
+        if (same) {
+            route.status = 304;
+            route.reason = "Not Modified";
+            route.body.clear();
+        }
+    }
+    if (!route.etag.isEmpty())
+        route.headers.append({"ETag", route.etag});
+    if (route.lastModified.isValid())
+        route.headers.append({"Last-Modified", QLocale(QLocale::English).toString(route.lastModified.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() + " GMT"});
+    if (route.status == 304)
+        ++m_notModified;
+    else if (route.status == 200)
+        ++m_bodies;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + route.reason + "\r\n";
-    if (route.framing == Route::Framing::Declared)
+    // A 304 has no body and no length: the answer ends with its head.
+    if (route.status != 304 && route.framing == Route::Framing::Declared)
         head += "Content-Length: " + QByteArray::number(route.declaredLength >= 0 ? route.declaredLength : route.body.size()) + "\r\n";
-    else if (route.framing == Route::Framing::Chunked)
+    else if (route.status != 304 && route.framing == Route::Framing::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
     for (const auto& [name, value] : std::as_const(route.headers))
         head += name + ": " + value + "\r\n";
@@ -141,7 +177,7 @@ void TestHttpServer::sendNext(Exchange* ex) {
     }
     if (ex->pieces.isEmpty()) {
         ex->timer->stop();
-        if (ex->route.framing == Route::Framing::Chunked)
+        if (ex->route.framing == Route::Framing::Chunked && ex->route.status != 304)
             ex->socket->write("0\r\n\r\n");
         ex->socket->disconnectFromHost();   // after what is still queued has gone out; then it ends
         return;

@@ -7,6 +7,7 @@
 // that instead of for a while.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -29,6 +30,13 @@ struct Route {
     int pauseMs = 15;             // between two pieces
     qint64 holdAfter = -1;        // body bytes sent before waiting for release()
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Validators, as a server that honours conditional requests sends them: a request whose
+    // If-None-Match names the etag, or (without one) whose If-Modified-Since is not older than
+    // lastModified, gets 304 without a body. Ignored when `conditional` is false (a server that
+    // sends validators but answers every request whole).
+    QByteArray etag;
+    QDateTime lastModified;
+    bool conditional = true;
 
     static Route answer(int code, const QByteArray& reason, const QByteArray& body) {
         Route r;
@@ -60,6 +68,11 @@ public:
     QByteArray request() const { return m_lastRequest; }   // the last request, as it came
     // The paths (with their queries) asked for, in order.
     QList<QByteArray> paths() const { return m_paths; }
+    // Requests answered with a whole body (status 200), and with 304.
+    int bodiesSent() const { return m_bodies; }
+    int notModifiedSent() const { return m_notModified; }
+    // The conditional headers of every request, in order ("" when it had none).
+    QList<QByteArray> conditions() const { return m_conditions; }
     // Answers that have ended: the whole body went out, or the client closed the connection.
     int answersEnded() const { return m_ended; }
 
@@ -82,6 +95,9 @@ private:
     QList<QByteArray> m_paths;
     QList<Exchange*> m_exchanges;
     int m_requests = 0;
+    int m_bodies = 0;
+    int m_notModified = 0;
+    QList<QByteArray> m_conditions;
     int m_ended = 0;
     QByteArray m_userAgent;
     QByteArray m_lastRequest;

@@ -145,7 +145,17 @@ QByteArray TestUpdate::archiveWith(const char* folder, const QStringList& member
     return fileBytes(zip);
 }
 
-QString TestUpdate::status() const { return m_form->findChild<QLabel*>(QStringLiteral("txtMessage"))->text(); }
+// The status bar as a screen reader gives it: the message, then each data field's whole text.
+QString TestUpdate::status() const {
+    QStringList parts{m_form->findChild<QLabel*>(QStringLiteral("txtMessage"))->text()};
+    for (const char* name : {"txtDataDate", "txtDataOffer", "txtService"}) {
+        const auto* field = m_form->findChild<QLabel*>(QLatin1String(name));
+        if (!field->text().isEmpty())
+            parts << field->accessibleDescription();
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral("; "));
+}
 
 QString TestUpdate::lookUp(const QString& call) {
     auto* edit = m_form->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
@@ -454,19 +464,19 @@ void TestUpdate::dailyChangesFromTheMenu_data() {
     QTest::addColumn<bool>("newCallFound");
     QTest::newRow("three days of both services")
         << QStringList{"l_am_mon.zip", "l_am_tue.zip", "l_am_wed.zip", "l_gm_mon.zip", "l_gm_tue.zip", "l_gm_wed.zip"}
-        << "applied l_am_wed.zip: amateur changes of April 16, 2026"
+        << "Amateur licences: 3 days applied, now current to April 16, 2026."
         << "Licence data of April 16, 2026 (amateur), April 16, 2026 (GMRS)" << true;
     QTest::newRow("Tuesday missing: a gap, the full update offered")
         << QStringList{"l_am_mon.zip", "l_am_wed.zip"}
-        << "The daily files of amateur have a gap after April 14, 2026: a full update is needed"
+        << "a day after April 14, 2026 is not published"
         << "Licence data of April 14, 2026 (amateur), April 12, 2026 (GMRS)" << true;
-    QTest::newRow("nothing published") << QStringList{} << "Licence data is up to date"
+    QTest::newRow("nothing published") << QStringList{} << "Amateur licences: nothing new, current to April 12, 2026."
                                        << "Licence data of April 12, 2026 (amateur), April 12, 2026 (GMRS)" << false;
     // The amateur data stands at Saturday April 11 on the weekly of April 5: the days of April 14
     // on go in, and they show that the weekly of April 12 is out.
     QTest::newRow("a newer weekly out: the days applied, the full update offered")
         << QStringList{"l_am_mon.zip", "l_am_tue.zip", "l_am_wed.zip"}
-        << "A newer weekly file of amateur (of April 12, 2026) is out: a full update is available"
+        << "a newer weekly file (of April 12, 2026) is out"
         << "Licence data of April 16, 2026 (amateur), April 12, 2026 (GMRS)" << true;
 }
 
@@ -496,7 +506,6 @@ void TestUpdate::dailyChangesFromTheMenu() {
     QCOMPARE(answers.messages.size(), 1);
     const QString text = answers.messages.first().text;
     QVERIFY2(text.contains(says), qPrintable(text));
-    QVERIFY2(text.contains(standing), qPrintable(text));
     QVERIFY2(status().contains(standing), qPrintable(status()));
     QCOMPARE(text.contains(QStringLiteral("Run Update Data now")), QByteArray(QTest::currentDataTag()).contains("the full update offered"));
     // The look-up sees the new licences at once; the window was not reopened.

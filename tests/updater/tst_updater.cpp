@@ -1,0 +1,437 @@
+// The licence updater against a local server: a table of what the server publishes and where the
+// data stands → what an update does (days applied, the complete weekly update, refusals), the
+// conditional requests that keep a second run from downloading anything, an unreachable server,
+// two updates at once, and quillmarsh-import --update killed at any moment.
+#include "SampleGenerator.h"
+#include "ArchiveWriter.h"
+#include "DailyWriter.h"
+#include "core/Database.h"
+#include "data/ArchiveExtract.h"
+#include "data/ConditionalFetch.h"
+#include "data/DailyChanges.h"
+#include "data/HeadlessImport.h"
+#include "data/LicenceUpdater.h"
+#include "data/UpdateLock.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimeZone>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kWait = 120000;
+
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QVERIFY2(QFile::copy(from, to), qPrintable(from));
+}
+
+QStringList tableRows(const QString& dbFile, const QString& table) {
+    Database db;
+    db.openReadOnly(dbFile);
+    Statement st(db, QStringLiteral("select * from %1").arg(table));
+    QStringList rows;
+    while (st.step()) {
+        QStringList values;
+        for (int c = 0; c < st.columnCount(); ++c)
+            values << st.text(c);
+        rows << values.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+const QStringList kTables{QStringLiteral("FCC_EN"), QStringLiteral("FCC_HD"), QStringLiteral("FCC_AM"), QStringLiteral("canada")};
+
+QDate standing(const QString& data, DailyService service) {
+    Database db;
+    db.openReadOnly(data + QStringLiteral("/FCCdata.db"));
+    return serviceStanding(db, service).current();
+}
+
+const char* const kDays[] = {"mon", "tue", "wed"};
+
+} // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void serverStates_data();
+    void serverStates();
+    void secondRunDownloadsNothing();
+    void serverIgnoringConditionsStillSkipsOldDays();
+    void unreachableServerChangesNothing();
+    void oneUpdateAtATime();
+    void killedAnywhereLeavesAWholeState();
+
+private:
+    // A data folder holding the weekly load of April 12 (and its archives as downloaded).
+    QString weeklyCopy();
+    void publishDay(const char* service, const char* day, const QByteArray& bytes = {});
+    void publishWeekly();
+    UpdaterReport update(const QString& data);
+
+    QTemporaryDir m_samples;
+    QTemporaryDir m_end;     // the weekly load of the state the three days lead to
+    QTemporaryDir m_work;
+    std::unique_ptr<TestHttpServer> m_server;
+    int m_copies = 0;
+};
+
+void TestUpdater::initTestCase() {
+    QDir::setCurrent(qEnvironmentVariable("QM_DIST_DIR"));
+    sampledata::SampleOptions options;
+    options.outDir = m_samples.path();
+    options.zipTable = qEnvironmentVariable("QM_DIST_DIR") + QStringLiteral("/postal_update.csv");
+    options.seed = 31;
+    options.dailyDays = 3;
+    sampledata::generateSampleData(options);
+    QString out;
+    QTextStream o(&out);
+    QVERIFY2(runHeadlessImport(m_samples.path(), o, o) == 0, qPrintable(out));
+    for (const char* service : {"AMAT", "GMRS"}) {
+        QDir().mkpath(m_end.filePath(QLatin1String(service)));
+        const QString from = m_samples.filePath(QStringLiteral("daily/end/") + QLatin1String(service));
+        for (const QString& f : QDir(from).entryList(QDir::Files))
+            copyFile(from + u'/' + f, m_end.filePath(QStringLiteral("%1/%2").arg(QLatin1String(service), f)));
+    }
+    QDir().mkpath(m_end.filePath(QStringLiteral("CADN")));
+    copyFile(m_samples.filePath(QStringLiteral("CADN/amateur.txt")), m_end.filePath(QStringLiteral("CADN/amateur.txt")));
+    QVERIFY2(runHeadlessImport(m_end.path(), o, o) == 0, qPrintable(out));
+}
+
+void TestUpdater::init() {
+    m_server = std::make_unique<TestHttpServer>();
+    publishWeekly();
+}
+
+void TestUpdater::cleanup() { m_server.reset(); }
+
+void TestUpdater::publishWeekly() {
+    const QDateTime published(QDate(2026, 4, 12), QTime(9, 0), QTimeZone::utc());
+    auto serve = [&](const QByteArray& path, const QString& file) {
+        Route r = Route::answer(200, "OK", bytesOf(file));
+        r.lastModified = published;
+        r.etag = '"' + QByteArray::number(qHash(r.body), 16) + '"';
+        m_server->route(path, r);
+    };
+    serve("/download/pub/uls/complete/l_amat.zip", m_samples.filePath(QStringLiteral("l_amat.zip")));
+    serve("/download/pub/uls/complete/l_gmrs.zip", m_samples.filePath(QStringLiteral("l_gmrs.zip")));
+    serve("/datafiles/amateur.zip", m_samples.filePath(QStringLiteral("amateur.zip")));
+}
+
+void TestUpdater::publishDay(const char* service, const char* day, const QByteArray& bytes) {
+    const QString name = QStringLiteral("l_%1_%2.zip").arg(QLatin1String(service), QLatin1String(day));
+    Route r = Route::answer(200, "OK", bytes.isEmpty() ? bytesOf(m_samples.filePath(QStringLiteral("daily/") + name)) : bytes);
+    r.lastModified = QDateTime(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
+    r.etag = '"' + QByteArray::number(qHash(r.body), 16) + '"';
+    m_server->route("/download/pub/uls/daily/" + name.toLatin1(), r);
+}
+
+QString TestUpdater::weeklyCopy() {
+    const QString dir = m_work.filePath(QStringLiteral("data-%1").arg(++m_copies));
+    QDir().mkpath(dir);
+    // The archives stay in the data folder as the window's downloads leave them.
+    for (const char* f : {"FCCdata.db", "postal.db", "l_amat.zip", "l_gmrs.zip", "amateur.zip"})
+        copyFile(m_samples.filePath(QLatin1String(f)), dir + u'/' + QLatin1String(f));
+    return dir;
+}
+
+UpdaterReport TestUpdater::update(const QString& data) {
+    UpdaterOptions options;
+    options.dataFolder = data;
+    options.services.FccDataServer = m_server->base();
+    options.services.CanadaDataServer = m_server->base();
+    // The Friday of the sample week: the next weekly file is not due by the calendar.
+    options.today = QDate(2026, 4, 17);
+    JobControl control;
+    return runLicenceUpdate(options, control);
+}
+
+void TestUpdater::serverStates_data() {
+    QTest::addColumn<QString>("stands");      // where the data stands before
+    QTest::addColumn<QStringList>("published");
+    QTest::addColumn<QString>("damaged");     // a published day served damaged
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QDate>("amateur");       // where each service stands after
+    QTest::addColumn<QDate>("gmrs");
+    QTest::addColumn<bool>("weekly");         // the complete weekly update ran
+    QTest::addColumn<QString>("says");
+    const QDate sun(2026, 4, 12), tue(2026, 4, 14), wed(2026, 4, 16);
+    const QStringList all{"am_mon", "am_tue", "am_wed", "gm_mon", "gm_tue", "gm_wed"};
+    QTest::newRow("three new days") << "weekly" << all << "" << 0 << wed << wed << false
+                                    << "Amateur licences: 3 days applied, now current to April 16, 2026.";
+    QTest::newRow("nothing published") << "weekly" << QStringList{} << "" << 0 << sun << sun << false
+                                       << "Amateur licences: nothing new, current to April 12, 2026.";
+    // Stands at the week before, whole: the days show that the weekly of April 12 is out.
+    QTest::newRow("a newer weekly published") << "week before" << all << "" << 0 << wed << wed << true
+                                              << "a newer weekly file (of April 12, 2026) is out";
+    // Stands at the week before with its Thursday to Saturday missing: a gap.
+    QTest::newRow("a gap, mended by the weekly") << "week before, gap" << all << "" << 0 << wed << wed << true
+                                                 << "a day after April 8, 2026 is not published";
+    // Within the week the server's weekly is the one loaded: nothing mends the gap yet.
+    QTest::newRow("a gap in the week") << "weekly" << QStringList{"am_mon", "am_wed"} << "" << 1 << QDate(2026, 4, 14) << sun
+                                       << false << "a day after April 14, 2026 is not published";
+    QTest::newRow("a damaged day") << "weekly" << all << "am_tue" << 1 << tue << wed << false
+                                   << "the archive of April 15, 2026 (l_am_tue.zip) was refused";
+    QTest::newRow("a web page for a day") << "weekly" << all << "am_tue page" << 1 << sun << wed << false
+                                          << "Amateur licences: l_am_tue.zip could not be read";
+    QTest::newRow("amateur rows in a GMRS archive") << "weekly" << all << "gm_mon as amateur" << 1 << wed << sun << false
+                                                    << "not of the GMRS service";
+}
+
+void TestUpdater::serverStates() {
+    QFETCH(QString, stands);
+    QFETCH(QStringList, published);
+    QFETCH(QString, damaged);
+    QFETCH(int, exit);
+    QFETCH(QDate, amateur);
+    QFETCH(QDate, gmrs);
+    QFETCH(bool, weekly);
+    QFETCH(QString, says);
+    const QString data = weeklyCopy();
+    if (stands.startsWith(QLatin1String("week before"))) {
+        Database db;
+        db.open(data + QStringLiteral("/FCCdata.db"));
+        const QString days = stands.endsWith(QLatin1String("gap")) ? QStringLiteral("('%1', 'daily', '2026-04-07', 'x'), ('%1', 'daily', '2026-04-08', 'x')")
+                                                                   : QStringLiteral("('%1', 'daily', '2026-04-07', 'x'), ('%1', 'daily', '2026-04-08', 'x'),"
+                                                                                    " ('%1', 'daily', '2026-04-09', 'x'), ('%1', 'daily', '2026-04-10', 'x'),"
+                                                                                    " ('%1', 'daily', '2026-04-11', 'x')");
+        for (const char* service : {"AMAT", "GMRS"})
+            db.exec(QStringLiteral("delete from quillmarsh_licence_dates where service = '%1';"
+                                   "insert into quillmarsh_licence_dates values ('%1', 'weekly', '2026-04-05', 'x'), ")
+                        .arg(QLatin1String(service)) +
+                    days.arg(QLatin1String(service)));
+    }
+    for (const QString& p : published) {
+        const QByteArray service = p.left(2).toLatin1(), day = p.mid(3).toLatin1();
+        QByteArray bytes;
+        const QString folder = m_work.filePath(QStringLiteral("%1-%2").arg(QTest::currentDataTag(), p).replace(u' ', u'-'));
+        if (damaged == p) {
+            // Tuesday's amateur archive with its first EN line broken.
+            QDir().mkpath(folder);
+            extractArchive(m_samples.filePath(QStringLiteral("daily/l_%1.zip").arg(p)), folder);
+            QByteArray en = bytesOf(folder + QStringLiteral("/EN.dat"));
+            en.replace(0, en.indexOf('\r'), "EN|1|damaged");
+            QFile f(folder + QStringLiteral("/EN.dat"));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(en);
+            f.close();
+        } else if (damaged == p + QStringLiteral(" page")) {
+            bytes = "<html><body>Scheduled maintenance</body></html>";
+        } else if (damaged == p + QStringLiteral(" as amateur")) {
+            // The amateur records of the day (without AM.dat) served under the GMRS name.
+            QDir().mkpath(folder);
+            extractArchive(m_samples.filePath(QStringLiteral("daily/l_am_%1.zip").arg(QLatin1String(day))), folder);
+            QVERIFY(QFile::remove(folder + QStringLiteral("/AM.dat")));
+        }
+        if (QFileInfo(folder + QStringLiteral("/EN.dat")).isFile()) {
+            std::vector<sampledata::ArchiveMember> members;
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                members.push_back({f, folder + u'/' + f});
+            sampledata::writeZipArchive(folder + QStringLiteral(".zip"), members, 0);
+            bytes = bytesOf(folder + QStringLiteral(".zip"));
+        }
+        publishDay(service.constData(), day.constData(), bytes);
+    }
+    const UpdaterReport report = update(data);
+    const QString text = report.text();
+    QVERIFY2(report.exitStatus() == exit, qPrintable(text));
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QCOMPARE(report.weeklyLoaded, weekly);
+    QCOMPARE(standing(data, DailyService::Amateur), amateur);
+    QCOMPARE(standing(data, DailyService::Gmrs), gmrs);
+    // No message names a temporary folder.
+    QVERIFY2(!text.contains(m_work.path()) && !text.contains(QStringLiteral("update-")), qPrintable(text));
+    if (amateur == QDate(2026, 4, 16) && gmrs == amateur) {
+        // Whole runs end where a weekly load of the days' end state stands, row by row.
+        for (const QString& t : kTables)
+            QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), t), tableRows(m_end.filePath(QStringLiteral("FCCdata.db")), t));
+    }
+    Database db;
+    db.openReadOnly(data + QStringLiteral("/FCCdata.db"));
+    QCOMPARE(db.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    if (damaged.endsWith(QLatin1String("as amateur"))) {
+        // No amateur licence gained a GMRS entity row or lost its operator class.
+        QCOMPARE(db.scalar(QStringLiteral("select count(1) from FCC_EN a join FCC_EN g on a.unique_system_identifier = "
+                                          "g.unique_system_identifier where a.service = 'AMAT' and g.service = 'GMRS'")).toInt(), 0);
+    }
+}
+
+void TestUpdater::secondRunDownloadsNothing() {
+    for (const char* service : {"am", "gm"})
+        for (const char* day : kDays)
+            publishDay(service, day);
+    const QString data = weeklyCopy();
+    const UpdaterReport first = update(data);
+    QVERIFY2(first.exitStatus() == 0 && first.daysApplied == 6, qPrintable(first.text()));
+    const int bodies = m_server->bodiesSent();
+    const int asked = m_server->requests();
+    const UpdaterReport second = update(data);
+    QVERIFY2(second.exitStatus() == 0, qPrintable(second.text()));
+    QCOMPARE(second.result, UpdaterReport::Result::Current);
+    QVERIFY2(second.summary.contains(QStringLiteral("Amateur licences: nothing new, current to April 16, 2026.")), qPrintable(second.text()));
+    // Every archive asked again was asked conditionally (by its ETag where one came with its body,
+    // else by the kept copy's date) and answered 304; no body came.
+    QCOMPARE(m_server->bodiesSent(), bodies);
+    QVERIFY(m_server->requests() > asked);
+    const QList<QByteArray> conditions = m_server->conditions().mid(asked);
+    const QList<QByteArray> paths = m_server->paths().mid(asked);
+    for (int i = 0; i < paths.size(); ++i)
+        if (!paths[i].contains("_thu") && !paths[i].contains("_fri") && !paths[i].contains("_sat") && !paths[i].contains("_sun"))
+            QVERIFY2(!conditions[i].isEmpty() && (paths[i].contains("amateur.zip") || conditions[i].startsWith("If-None-Match: \"")),
+                     paths[i].constData());
+    QVERIFY(m_server->notModifiedSent() >= 7);
+
+    // A lost or damaged state costs downloads, never a skipped change.
+    QFile state(data + QStringLiteral("/fetch-state.json"));
+    QVERIFY(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    state.write("{ not json");
+    state.close();
+    const UpdaterReport third = update(data);
+    QVERIFY2(third.exitStatus() == 0 && third.daysApplied == 0, qPrintable(third.text()));
+    QVERIFY(m_server->bodiesSent() > bodies);
+}
+
+void TestUpdater::serverIgnoringConditionsStillSkipsOldDays() {
+    for (const char* day : kDays)
+        publishDay("am", day);
+    Route r = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_mon.zip"))));
+    r.conditional = false;
+    m_server->route("/download/pub/uls/daily/l_am_mon.zip", r);
+    const QString data = weeklyCopy();
+    QCOMPARE(update(data).daysApplied, 3);
+    // Monday comes whole again; its date says it is in already.
+    const UpdaterReport again = update(data);
+    QVERIFY2(again.exitStatus() == 0 && again.daysApplied == 0, qPrintable(again.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 16));
+}
+
+void TestUpdater::unreachableServerChangesNothing() {
+    const QString data = weeklyCopy();
+    QStringList before;
+    for (const QString& t : kTables)
+        before << tableRows(data + QStringLiteral("/FCCdata.db"), t);
+    UpdaterOptions options;
+    options.dataFolder = data;
+    options.services.FccDataServer = TestHttpServer::refusedUrl().toString(QUrl::StripTrailingSlash);
+    options.services.CanadaDataServer = options.services.FccDataServer;
+    JobControl control;
+    const UpdaterReport report = runLicenceUpdate(options, control);
+    QCOMPARE(report.exitStatus(), 2);
+    QCOMPARE(report.summary.size(), 1);
+    QVERIFY2(report.summary.first().startsWith(QStringLiteral("The FCC's server 127.0.0.1 could not be reached")), qPrintable(report.text()));
+    QVERIFY2(!report.text().contains(QStringLiteral("up to date")) && !report.text().contains(QStringLiteral("current to")), qPrintable(report.text()));
+    QStringList after;
+    for (const QString& t : kTables)
+        after << tableRows(data + QStringLiteral("/FCCdata.db"), t);
+    QCOMPARE(after, before);
+}
+
+void TestUpdater::oneUpdateAtATime() {
+    for (const char* day : kDays)
+        publishDay("am", day);
+    const QString data = weeklyCopy();
+    UpdateLock other;
+    QVERIFY(other.tryLock(data));
+    const UpdaterReport refused = update(data);
+    QCOMPARE(refused.exitStatus(), 2);
+    QVERIFY2(refused.text().startsWith(QLatin1String(kAnotherUpdateRunning)), qPrintable(refused.text()));
+    QCOMPARE(m_server->requests(), 0);
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
+    // quillmarsh-import on the same folder is refused the same way, whatever it was asked to do.
+    for (const QStringList& args : {QStringList{QStringLiteral("--update"), data}, QStringList{data},
+                                    QStringList{data, QStringLiteral("--daily"), m_samples.filePath(QStringLiteral("daily/l_am_mon.zip"))}}) {
+        QProcess tool;
+        tool.start(QStringLiteral(QM_IMPORT_TOOL), args);
+        QVERIFY(tool.waitForFinished(kWait));
+        QCOMPARE(tool.exitCode(), 2);
+        QVERIFY2(tool.readAllStandardError().contains(kAnotherUpdateRunning), qPrintable(args.join(u' ')));
+    }
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
+    other.unlock();
+    QCOMPARE(update(data).daysApplied, 3);
+}
+
+void TestUpdater::killedAnywhereLeavesAWholeState() {
+    for (const char* service : {"am", "gm"})
+        for (const char* day : kDays)
+            publishDay(service, day);
+    // The rows of each whole state: the weekly and each day after it, amateur and GMRS together.
+    QHash<QString, qint64> rowsAt;
+    auto key = [](const QString& data) {
+        return standing(data, DailyService::Amateur).toString(Qt::ISODate) + u'/' + standing(data, DailyService::Gmrs).toString(Qt::ISODate);
+    };
+    auto rows = [](const QString& data) {
+        Database db;
+        db.openReadOnly(data + QStringLiteral("/FCCdata.db"));
+        return db.scalar(QStringLiteral("select (select count(1) from FCC_EN) * 1000003 + (select count(1) from FCC_HD) * 1009 +"
+                                        " (select count(1) from FCC_AM)")).toLongLong();
+    };
+    {
+        const QString data = weeklyCopy();
+        rowsAt.insert(key(data), rows(data));
+        QString out;
+        QTextStream o(&out);
+        for (const char* service : {"am", "gm"})
+            for (const char* day : kDays) {
+                QVERIFY(runHeadlessDailyImport(data, {m_samples.filePath(QStringLiteral("daily/l_%1_%2.zip").arg(QLatin1String(service), QLatin1String(day)))}, o, o) == 0);
+                rowsAt.insert(key(data), rows(data));
+            }
+    }
+    // The services.ini the tool reads: the current folder's (the shipped files are found there too).
+    QTemporaryDir cwd;
+    for (const QString& f : QDir(qEnvironmentVariable("QM_DIST_DIR")).entryList(QDir::Files))
+        QFile::copy(qEnvironmentVariable("QM_DIST_DIR") + u'/' + f, cwd.filePath(f));
+    QFile::remove(cwd.filePath(QStringLiteral("services.ini")));
+    QFile ini(cwd.filePath(QStringLiteral("services.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Services]\nFccDataServer=" + m_server->base().toLatin1() + "\nCanadaDataServer=" + m_server->base().toLatin1() + "\n");
+    ini.close();
+    int killedInside = 0;
+    for (int delayMs : {5, 20, 40, 60, 80, 100, 130, 160, 200, 260}) {
+        const QString data = weeklyCopy();
+        QProcess tool;
+        tool.setWorkingDirectory(cwd.path());
+        tool.start(QStringLiteral(QM_IMPORT_TOOL), {QStringLiteral("--update"), data});
+        QVERIFY(tool.waitForStarted());
+        // The server answers from this thread: keep it going while the tool runs.
+        QTest::qWait(delayMs);
+        if (tool.state() == QProcess::Running) {
+            ::kill(pid_t(tool.processId()), SIGKILL);
+            ++killedInside;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, kWait);
+        Database db;
+        db.openReadOnly(data + QStringLiteral("/FCCdata.db"));
+        QCOMPARE(db.scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+        db.close();
+        QVERIFY2(rowsAt.contains(key(data)), qPrintable(key(data)));
+        QCOMPARE(rows(data), rowsAt.value(key(data)));
+        // The next run finishes the job from there and cleans what the killed one left.
+        const UpdaterReport next = update(data);
+        QVERIFY2(next.exitStatus() == 0, qPrintable(next.text()));
+        QCOMPARE(key(data), QStringLiteral("2026-04-16/2026-04-16"));
+        QVERIFY(QDir(data).entryList({QStringLiteral("update-*")}, QDir::Dirs).isEmpty());
+    }
+    QVERIFY(killedInside > 0);
+}
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_updater.moc"
