@@ -98,13 +98,14 @@ void TForm1::runBackgroundUpdate() {
             reopenLicencesIfReplaced();
             showDataStatus();
             if (outcome.end == JobOutcome::End::Failed)
-                setTransientStatus(QStringLiteral("The licence data could not be brought up to date: %1").arg(outcome.error));
+                setTransientStatus(QStringLiteral("Update failed"),
+                                   QStringLiteral("The licence data could not be brought up to date: %1").arg(outcome.error));
             else if (outcome.end == JobOutcome::End::Done)
-                setTransientStatus(report.summary.join(QLatin1Char(' ')), report.text());
+                setTransientStatus(report.shortText(), report.text());
             emit backgroundUpdateFinished();
         });
     }
-    setTransientStatus(QStringLiteral("Bringing the licence data up to date…"));
+    setTransientStatus(QStringLiteral("Updating…"), QStringLiteral("The licence data is being brought up to date"));
     const UpdaterOptions options = windowUpdaterOptions(App.AppDataPath, m_services);
     m_backgroundUpdate->start(QStringLiteral("licence update"), [this, options](JobControl& control) {
         m_backgroundReport = runLicenceUpdate(options, control);

@@ -127,10 +127,10 @@ void TForm1::showDataStatus() {
         dayDue = dayDue || (standing.current().isValid() && standing.current() < today.addDays(-1));
     }
     if (weeklyDue)
-        setField(txtDataOffer, QStringLiteral("Newer weekly file out"),
+        setField(txtDataOffer, QStringLiteral("Weekly file out"),
                  QStringLiteral("a newer weekly licence file is out: File > Update Data"));
     else if (dayDue)
-        setField(txtDataOffer, QStringLiteral("Daily changes may be out"),
+        setField(txtDataOffer, QStringLiteral("Daily changes out"),
                  QStringLiteral("newer licences may be out: File > Apply Daily Changes"));
     else
         setField(txtDataOffer, QString(), QString());

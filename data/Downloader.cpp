@@ -134,8 +134,6 @@ void Downloader::onMetaData() {
     if (status == 304) {
         // Nothing new: the copy on disk stands, and no body follows.
         m_contentLength = -1;
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        m_aborting = true;
     } else if (status >= 400) {
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2.")

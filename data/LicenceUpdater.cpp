@@ -114,6 +114,18 @@ QString UpdaterReport::text() const {
     return all.join(QLatin1Char('\n'));
 }
 
+QString UpdaterReport::shortText() const {
+    switch (result) {
+    case Result::Current: return weeklyNeeded.isEmpty() ? QStringLiteral("Checked: nothing new") : QStringLiteral("Weekly files needed");
+    case Result::Applied:
+        return weeklyLoaded ? QStringLiteral("Weekly files loaded")
+                            : daysApplied == 1 ? QStringLiteral("Updated: 1 day") : QStringLiteral("Updated: %1 days").arg(daysApplied);
+    case Result::Refused: return daysApplied || weeklyLoaded ? QStringLiteral("Partly updated") : QStringLiteral("Update refused");
+    case Result::Unusable: break;
+    }
+    return summary.value(0).startsWith(QLatin1String(kAnotherUpdateRunning)) ? QStringLiteral("Another update runs") : QStringLiteral("Update failed");
+}
+
 void removeUpdateLeftovers(const QString& dataFolder) {
     // The unpacked days of a run that was killed (QTemporaryDir names: a prefix and six letters).
     QDir dir(dataFolder);

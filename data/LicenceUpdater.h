@@ -45,6 +45,8 @@ struct UpdaterReport {
     // 0 applied or already current, 1 something refused, 2 nothing could be done.
     int exitStatus() const;
     QString text() const;       // the summary, then the details
+    // A few words for a status bar ("Updated: 6 days"); the sentences go to its tool-tip.
+    QString shortText() const;
 };
 
 UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& control);

@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "core/SourceRecord.h"
 #include "data/Downloader.h"
+#include "data/UpdateLock.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestHttpServer.h"
 #include "ui/ErrorApplication.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -60,6 +62,8 @@ private slots:
     void updateDataBuildErrorKeepsOldData();
     void dailyChangesFromTheMenu_data();
     void dailyChangesFromTheMenu();
+    void keptCurrentInTheBackground();
+    void updateDataWaitsForAnotherUpdate();
 
 private:
     void serveGoodArchives();
@@ -455,7 +459,6 @@ int main(int argc, char** argv) {
     TestUpdate t;
     return QTest::qExec(&t, argc, argv);
 }
-#include "tst_update.moc"
 
 void TestUpdate::dailyChangesFromTheMenu_data() {
     QTest::addColumn<QStringList>("published");   // daily archives on the server; every other day: 404
@@ -514,3 +517,52 @@ void TestUpdate::dailyChangesFromTheMenu() {
         QCOMPARE(m_dm->condb.scalar(QStringLiteral("select count(1) from FCC_EN")).toLongLong(), before);
     QVERIFY(!QDir(programDataPath()).entryList({QStringLiteral("daily-*")}, QDir::Dirs).size());
 }
+
+void TestUpdate::keptCurrentInTheBackground() {
+    for (const char* name : {"l_am_mon.zip", "l_am_tue.zip", "l_am_wed.zip", "l_gm_mon.zip", "l_gm_tue.zip", "l_gm_wed.zip"})
+        m_server->route("/download/pub/uls/daily/" + QByteArray(name),
+                        Route::answer(200, "OK", fileBytes(m_samples.filePath(QStringLiteral("daily/") + QLatin1String(name)))));
+    QDir().mkpath(programDataPath());
+    writeBytes(programDataPath() + QStringLiteral("Quillmarsh.cfg"), "[Settings]\r\nKeepDataCurrent=1\r\n");
+    {
+        ScopedDialogAnswers startUp;
+        startForm();
+    }
+    // The first start's load, then the days in the background: no box, the outcome in the status bar.
+    ScopedDialogAnswers answers;
+    if (m_form->backgroundUpdateRunning()) {
+        QSignalSpy ended(m_form.get(), &TForm1::backgroundUpdateFinished);
+        QVERIFY(ended.wait(kWait));
+    }
+    QVERIFY(answers.messages.isEmpty());
+    const auto* message = m_form->findChild<QLabel*>(QStringLiteral("txtMessage"));
+    QCOMPARE(message->text(), QStringLiteral("Updated: 6 days"));
+    QVERIFY2(message->accessibleDescription().contains(QStringLiteral("Amateur licences: 3 days applied, now current to April 16, 2026.")),
+             qPrintable(message->accessibleDescription()));
+    QVERIFY2(status().contains(QStringLiteral("Licence data of April 16, 2026 (amateur), April 16, 2026 (GMRS)")), qPrintable(status()));
+    QCOMPARE(lookUp(QStringLiteral("N1DNAAE")), QStringLiteral("N1DNAAE"));
+    // Turned off in Setup's settings: no more runs.
+    m_form->settings().SaveSetting(QStringLiteral("KeepDataCurrent"), false);
+    m_form->applyKeepDataCurrent();
+    QVERIFY(!m_form->findChild<QTimer*>(QStringLiteral("tmrKeepCurrent"))->isActive());
+}
+
+void TestUpdate::updateDataWaitsForAnotherUpdate() {
+    {
+        ScopedDialogAnswers quiet;
+        startForm();
+    }
+    const int asked = m_server->requests();
+    UpdateLock other;
+    QVERIFY(other.tryLock(programDataPath()));
+    ScopedDialogAnswers answers;
+    m_form->FetchFiles();
+    QVERIFY(!m_form->dataWorkRunning());
+    QCOMPARE(answers.messages.size(), 1);
+    QVERIFY2(answers.messages.first().text.startsWith(QLatin1String(kAnotherUpdateRunning)), qPrintable(answers.messages.first().text));
+    m_form->mnuApplyDailyChangesClick();
+    QCOMPARE(answers.messages.size(), 2);
+    QVERIFY2(answers.messages.last().text.startsWith(QLatin1String(kAnotherUpdateRunning)), qPrintable(answers.messages.last().text));
+    QCOMPARE(m_server->requests(), asked);
+}
+#include "tst_update.moc"
