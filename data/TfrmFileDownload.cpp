@@ -26,8 +26,9 @@ TfrmFileDownload::TfrmFileDownload(QWidget* owner, const QString& aURL, const QS
         QLabel* c = namedLabel(this, captionName, caption);
         value = namedLabel(this, valueName, initial);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setAccessibleName(caption.trimmed().remove(QLatin1Char(':')));
         c->setBuddy(value);
+        m_captions.insert(value, caption.trimmed().remove(QLatin1Char(':')));
+        setValue(value, initial);
         grid->addWidget(c, row, 0);
         grid->addWidget(value, row, 1);
     };
@@ -51,6 +52,7 @@ TfrmFileDownload::TfrmFileDownload(QWidget* owner, const QString& aURL, const QS
     ProgressBar1->setValue(0);
     // The labels above tell the figures; the bar is a plain bar.
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Download progress"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 6);
@@ -79,10 +81,16 @@ void TfrmFileDownload::showEvent(QShowEvent* event) {
     }
 }
 
+void TfrmFileDownload::setValue(QLabel* value, const QString& text) {
+    // A screen reader hears the caption and the value together, as the eye reads the row.
+    value->setText(text);
+    value->setAccessibleName(QStringLiteral("%1: %2").arg(m_captions.value(value), text));
+}
+
 void TfrmFileDownload::FormShow() {
     Finished = false;
-    lclFile->setText(req_filename);
-    reqFile->setText(req_url);
+    setValue(lclFile, req_filename);
+    setValue(reqFile, req_url);
     m_downloader->start(QUrl(req_url), req_filename);
 }
 
@@ -97,8 +105,8 @@ void TfrmFileDownload::NetHTTPRequest1ReceiveData(qint64 AContentLength, qint64 
         ProgressBar1->setValue(percent);
     }
     if (TotalBytes > 0) {
-        lblTotalBytes->setText(QString::number(TotalBytes));
-        lblTransfered->setText(QString::number(LastWorkCount));
+        setValue(lblTotalBytes, QString::number(TotalBytes));
+        setValue(lblTransfered, QString::number(LastWorkCount));
     }
 }
 
@@ -125,8 +133,11 @@ void TfrmFileDownload::QueryFinished(bool ok, const QString& error) {
 }
 
 void TfrmFileDownload::reject() {
-    if (transferRunning())
+    // Escape cancels as the button does; the window closes when the transfer has ended.
+    if (transferRunning()) {
+        btnCancelClick();
         return;
+    }
     QDialog::reject();
 }
 

@@ -9,6 +9,7 @@
 // workflow (creates one per archive and waits in exec()).
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 class Downloader;
@@ -45,6 +46,7 @@ private:
     void QueryFinished(bool ok, const QString& error);
     void btnCancelClick();
     bool transferRunning() const { return m_started && !Finished; }
+    void setValue(QLabel* value, const QString& text);
 
     QString req_url;
     QString req_filename;
@@ -64,4 +66,5 @@ private:
     QLabel* lblTransfered = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* btnCancel = nullptr;
+    QHash<QLabel*, QString> m_captions;   // each value label's caption
 };

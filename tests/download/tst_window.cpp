@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
     void controls();
     void progressAndRefusedClose_data();
     void progressAndRefusedClose();
+    void escapeCancels();
     void unknownLengthShowsNoPercentage();
     void failureShowsErrorThenCloses_data();
     void failureShowsErrorThenCloses();
@@ -116,11 +118,13 @@ void TestDownloadWindow::progressAndRefusedClose() {
     QCOMPARE(text(w, "lblTotalBytes"), QStringLiteral("1000"));
     QCOMPARE(child<QProgressBar>(w, "ProgressBar1")->value(), percent);
 
-    // Neither the close button nor Escape ends a running transfer.
+    // The close button does not end a running transfer; a screen reader hears each value with its caption.
     QVERIFY(!w.close());
-    QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(w.isVisible());
     QVERIFY(!w.isFinished());
+    QCOMPARE(child<QLabel>(w, "lblTotalBytes")->accessibleName(), QStringLiteral("Total Bytes: 1000"));
+    QCOMPARE(child<QLabel>(w, "reqFile")->accessibleName(), QStringLiteral("Requested File: ") + url);
+    QCOMPARE(child<QProgressBar>(w, "ProgressBar1")->accessibleName(), QStringLiteral("Download progress"));
 
     server.release();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), kWait);
@@ -131,6 +135,27 @@ void TestDownloadWindow::progressAndRefusedClose() {
     QCOMPARE(child<QProgressBar>(w, "ProgressBar1")->value(), 100);
     QCOMPARE(text(w, "lblTransfered"), QStringLiteral("1000"));
     QVERIFY(readAll(target) == route.body);
+}
+
+void TestDownloadWindow::escapeCancels() {
+    ScopedDialogAnswers answers;
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("l_amat.zip"));
+    TestHttpServer server;
+    Route route;
+    route.body = body(1000);
+    route.holdAfter = 300;
+    server.route("/download/pub/uls/complete/l_amat.zip", route);
+    TfrmFileDownload w(nullptr, server.url("/download/pub/uls/complete/l_amat.zip").toString(), target);
+    w.open();
+    QTRY_COMPARE_WITH_TIMEOUT(text(w, "lblTransfered"), QStringLiteral("300"), kWait);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), kWait);
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(w.cancelled());
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(answers.messages.isEmpty());
+    server.release();
 }
 
 void TestDownloadWindow::unknownLengthShowsNoPercentage() {
