@@ -372,6 +372,22 @@ bool splitUlsRecord(TDataType kind, std::string_view record, std::vector<std::st
         return true;
     thread_local std::vector<std::string_view> raw, merged;
     raw = fields;
+    // Empty fields padded onto the end (a writer that pads every record to a wider layout): read
+    // as fields added at the end. One or two could also be stray bars in a free-text field, which
+    // the checks below tell apart; three or more never are, and merging them into a free-text
+    // field would shift every field after it whenever the shifted values happen to pass.
+    const size_t extra = raw.size() - size_t(layout.fields);
+    const bool blankTail = std::all_of(raw.begin() + layout.fields, raw.end(), [](std::string_view v) {
+        return v.find_first_not_of(" \t") == std::string_view::npos;
+    });
+    if (blankTail && extra >= 3) {
+        merged.assign(raw.begin(), raw.begin() + layout.fields);
+        if (fits(layout, merged)) {
+            fields = raw;
+            return true;
+        }
+        return false;
+    }
     for (const int c : layout.freeText) {
         mergeAt(raw, layout.fields, c, merged);
         if (fits(layout, merged)) {

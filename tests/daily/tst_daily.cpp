@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -72,6 +76,12 @@ private slots:
     void dayNotWholeKeepsTheLastWholeDay();
     void cancelInsideADayRollsItBack();
     void unusableInputs();
+    void refusedRecords_data();
+    void refusedRecords();
+    void dayReadBeforeAnotherRunAppliedIt();
+    void waitsForAnotherWriter();
+    void databaseFailurePartWay();
+    void sameDayFromTwoArchives();
 
 private:
     // A fresh data folder holding the weekly load.
@@ -325,6 +335,138 @@ void TestDaily::unusableInputs() {
     QVERIFY2(unknown.out.contains(QStringLiteral("The date of the weekly amateur data is not known: a full update is needed")),
              qPrintable(unknown.out));
     QVERIFY2(unknown.out.contains(QStringLiteral("Refused no-such.zip: there is no such file or folder")), qPrintable(unknown.out));
+}
+
+void TestDaily::refusedRecords_data() {
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("firstRecord");   // replaces the file's first record
+    QTest::addColumn<QString>("says");
+    const QByteArray en = "EN|%1|||W1XYZ|L|L00000001|SMITH, JOHN|JOHN||SMITH|||||12 MAIN ST|NEWINGTON|CT|06111||||000|0001234567|I||||||";
+    QTest::newRow("licence id of letters") << "l_am_mon.zip" << "EN.dat" << QByteArray(en).replace("%1", "abc") << "names no licence by number";
+    QTest::newRow("licence id empty") << "l_am_mon.zip" << "EN.dat" << QByteArray(en).replace("%1", "") << "names no licence by number";
+    QTest::newRow("licence id of 40 digits") << "l_am_mon.zip" << "EN.dat" << QByteArray(en).replace("%1", QByteArray(40, '7'))
+                                             << "names no licence by number";
+    QList<QByteArray> hd(59);
+    hd[0] = "HD", hd[1] = "4000001", hd[4] = "W1XYZ", hd[5] = "A", hd[6] = "ZA", hd[7] = hd[8] = hd[42] = hd[43] = "04/13/2026";
+    QTest::newRow("a GMRS licence in an amateur day") << "l_am_mon.zip" << "HD.dat" << hd.join('|') << "not of the amateur service";
+    QTest::newRow("AM records in a GMRS day") << "l_gm_mon.zip" << "AM.dat" << QByteArray("AM|4000001|||W1XYZ|E|D|||||||||||")
+                                              << "no GMRS archive";
+}
+
+void TestDaily::refusedRecords() {
+    QFETCH(QString, archive);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, firstRecord);
+    QFETCH(QString, says);
+    const QString folder = m_work.filePath(QStringLiteral("refused/%1/%2").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'), archive.chopped(4)));
+    QDir().mkpath(folder);
+    extractArchive(this->archive(archive.toLatin1().constData()), folder);
+    QFile f(folder + u'/' + file);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly)) {
+        bytes = f.readAll();
+        f.close();
+    }
+    const qsizetype end = bytes.indexOf('\r');
+    bytes = end < 0 ? firstRecord + "\r\n" : bytes.replace(0, end, firstRecord);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    const QString data = weeklyCopy();
+    const QString fcc = data + QStringLiteral("/FCCdata.db");
+    const QStringList before = tableRows(fcc, QStringLiteral("FCC_EN"));
+    const RunOutput r = runDaily(data, {folder});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.out.contains(says), qPrintable(r.out));
+    QCOMPARE(tableRows(fcc, QStringLiteral("FCC_EN")), before);
+}
+
+void TestDaily::dayReadBeforeAnotherRunAppliedIt() {
+    // Run B read Monday, slowly; run A applied Monday and Tuesday meanwhile. B's Monday must not
+    // go in over them.
+    const QString data = weeklyCopy();
+    const QString fcc = data + QStringLiteral("/FCCdata.db");
+    const QString folder = m_work.filePath(QStringLiteral("race/l_am_mon"));
+    QDir().mkpath(folder);
+    extractArchive(archive("l_am_mon.zip"), folder);
+    const DayChanges monday = readDayFolder(folder, DailyService::Amateur, CountyTable());
+    QCOMPARE(runDaily(data, {archive("l_am_mon.zip"), archive("l_am_tue.zip")}).status, 0);
+    QStringList after[3];
+    for (int i = 0; i < 3; ++i)
+        after[i] = tableRows(fcc, kTables[i]);
+    Database db;
+    db.open(fcc);
+    QVERIFY_THROWS_EXCEPTION(DayAlreadyApplied, applyDay(db, monday));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(tableRows(fcc, kTables[i]), after[i]);
+    QCOMPARE(serviceStanding(db, DailyService::Amateur).days, (QList<QDate>{QDate(2026, 4, 14), QDate(2026, 4, 15)}));
+}
+
+void TestDaily::waitsForAnotherWriter() {
+    // Another connection holds the write lock for a moment: the day waits for it, as the busy
+    // timeout says, instead of failing at once.
+    const QString data = weeklyCopy();
+    const QString fcc = data + QStringLiteral("/FCCdata.db");
+    const QString folder = m_work.filePath(QStringLiteral("wait/l_am_mon"));
+    QDir().mkpath(folder);
+    extractArchive(archive("l_am_mon.zip"), folder);
+    const DayChanges monday = readDayFolder(folder, DailyService::Amateur, CountyTable());
+    Database other;
+    other.open(fcc);
+    other.exec(QStringLiteral("BEGIN IMMEDIATE; delete from FCC_AM where unique_system_identifier = 'none'"));
+    std::thread release([&] {
+        QThread::msleep(400);
+        other.exec(QStringLiteral("COMMIT"));
+    });
+    Database db;
+    db.open(fcc);
+    bool applied = false;
+    try {
+        applyDay(db, monday);
+        applied = true;
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
+    release.join();
+    QVERIFY(applied);
+    QCOMPARE(serviceStanding(db, DailyService::Amateur).current(), QDate(2026, 4, 14));
+}
+
+void TestDaily::databaseFailurePartWay() {
+    // The database fails on Tuesday (as a full disk would): Monday stays, and both are told.
+    const QString data = weeklyCopy();
+    {
+        Database db;
+        db.open(data + QStringLiteral("/FCCdata.db"));
+        db.exec(QStringLiteral("CREATE TRIGGER disk_full BEFORE INSERT ON quillmarsh_licence_dates WHEN new.created = '2026-04-15'"
+                               " BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
+    }
+    const RunOutput r = runDaily(data, {archive("l_am_mon.zip"), archive("l_am_tue.zip"), archive("l_am_wed.zip")});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.out.contains(QStringLiteral("Amateur licences: 1 day applied before the database failed, now current to April 14, 2026.")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Applied l_am_mon.zip")), qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("The licence database failed while the amateur changes of April 15, 2026 (l_am_tue.zip) were applied: "
+                                           "database or disk is full")),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("insert into"), Qt::CaseInsensitive), qPrintable(r.err));
+    Database db;
+    db.openReadOnly(data + QStringLiteral("/FCCdata.db"));
+    QCOMPARE(serviceStanding(db, DailyService::Amateur).current(), QDate(2026, 4, 14));
+}
+
+void TestDaily::sameDayFromTwoArchives() {
+    const QString data = weeklyCopy();
+    const QString copy = m_work.filePath(QStringLiteral("l_am_mon-again.zip"));
+    copyFile(archive("l_am_mon.zip"), copy);
+    const QString fifo = m_work.filePath(QStringLiteral("l_am_fifo.zip"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const RunOutput r = runDaily(data, {archive("l_am_mon.zip"), copy, fifo});
+    QVERIFY2(r.out.contains(QStringLiteral("Skipped l_am_mon-again.zip: the amateur changes of April 14, 2026 came from another archive already.")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Refused l_am_fifo.zip: it is not a regular file.")), qPrintable(r.out));
+    QVERIFY2(!r.out.contains(QStringLiteral("not newer")), qPrintable(r.out));
+    QFile::remove(fifo);
 }
 
 QTEST_GUILESS_MAIN(TestDaily)

@@ -108,6 +108,11 @@ void TestRecords::ulsRows_data() {
     QTest::newRow("EN two stray | in the entity name")
         << EN << enRecord({{8, "A|B|C CLUB"}}) << withValue(kEnRow, 4, "A|B|C Club") << QString();
     QTest::newRow("EN fields added at the end") << EN << enRecord({{31, "X"}, {32, "Y"}}, 32) << kEnRow << QString();
+    // Empty fields padded onto the end are read as fields added at the end, however many.
+    for (int extra : {1, 2, 3, 6, 7, 12, 10000})
+        QTest::addRow("EN %d empty fields at the end", extra) << EN << enRecord({}, 30 + extra) << kEnRow << QString();
+    QTest::newRow("EN padded, a name with a stray |")
+        << EN << enRecord({{8, "SMITH | JONES"}}, 40) << QStringList() << QString::fromLatin1(skip::StrayBar);
     QTest::newRow("EN stray | that fits nowhere")
         << EN << enRecord({{18, "C|T"}}) << QStringList() << QString::fromLatin1(skip::StrayBar);
 
@@ -121,6 +126,8 @@ void TestRecords::ulsRows_data() {
         << QStringList{"200", "A", "1900-01-01", "1900-01-01", "1900-01-01", "2024-05-18", "2024-05-19"} << QString();
     QTest::newRow("HD stray | in the certifier title") << HD << hdRecord({{35, "Search|Rescue"}}) << hdRow << QString();
     QTest::newRow("HD stray | in the certifier name") << HD << hdRecord({{33, "SMITH|JONES"}}) << hdRow << QString();
+    for (int extra : {1, 7, 200})
+        QTest::addRow("HD %d empty fields at the end", extra) << HD << hdRecord({}, 59 + extra) << hdRow << QString();
 
     const int AM = int(TDataType::AMT_AM);
     QTest::newRow("AM today's 18 fields")
