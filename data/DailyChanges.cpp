@@ -3,7 +3,7 @@
 #include "core/ImportTypes.h"
 #include "core/TextRoutines.h"
 #include "data/ArchiveExtract.h"
-#include "data/ImportEngine.h"
+#include "data/LicenceRows.h"
 #include "data/LineReader.h"
 #include "data/RecordParsers.h"
 #include "data/UlsRecordAssembler.h"
@@ -15,37 +15,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <string_view>
 
 namespace {
-
-const QString kDatesTable = QStringLiteral("quillmarsh_licence_dates");
-
-QString serviceCode(DailyService service) { return service == DailyService::Amateur ? QStringLiteral("AMAT") : QStringLiteral("GMRS"); }
-
-void ensureDatesTable(Database& db) {
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (service TEXT NOT NULL, kind TEXT NOT NULL, created TEXT NOT NULL,"
-                           " applied TEXT NOT NULL)")
-                .arg(kDatesTable));
-}
-
-int monthOf(QByteArrayView word) {
-    static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    if (word.size() < 3)
-        return 0;
-    const QByteArray lower = word.first(3).toByteArray().toLower();
-    for (int m = 0; m < 12; ++m)
-        if (lower == names[m])
-            return m + 1;
-    return 0;
-}
-
-bool allDigits(QByteArrayView w) {
-    return !w.isEmpty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-QString dateText(const QDate& d) { return d.toString(Qt::ISODate); }
 
 // The FCC's unique system identifiers are numbers of up to about ten digits; eighteen keeps
 // every real one and refuses what is no number at all.
@@ -81,94 +55,6 @@ bool radioServiceBelongs(std::string_view code, DailyService service) {
 }
 
 } // namespace
-
-QString dailyServiceName(DailyService service) { return service == DailyService::Amateur ? QStringLiteral("amateur") : QStringLiteral("GMRS"); }
-QString dailyServiceTitle(DailyService service) {
-    return service == DailyService::Amateur ? QStringLiteral("Amateur licences") : QStringLiteral("GMRS licences");
-}
-QString dateInWords(const QDate& d) { return QLocale(QLocale::English).toString(d, QStringLiteral("MMMM d, yyyy")); }
-
-QDate countsCreationDate(QByteArrayView text) {
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    qsizetype end = 0;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    const QByteArray line = text.first(end).toByteArray().trimmed();
-    static const QByteArray kLabel = "file creation date:";
-    if (!line.toLower().startsWith(kLabel))
-        return {};
-    // The date as the Unix date command writes it ("Sun Apr 12 07:02:11 EDT 2026"): the month's
-    // name, the day after it and the year as the four-digit word; a "yyyy-mm-dd" word is read too.
-    const QList<QByteArray> words = line.mid(kLabel.size()).simplified().split(' ');
-    int month = 0, day = 0, year = 0;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QByteArray& w = words[i];
-        const QDate iso = QDate::fromString(QString::fromLatin1(w), Qt::ISODate);
-        if (w.size() == 10 && iso.isValid())
-            return iso;
-        if (!month && w.size() <= 9 && monthOf(w) && !allDigits(w)) {
-            if (i + 1 < words.size() && allDigits(words[i + 1]) && words[i + 1].size() <= 2) {
-                month = monthOf(w);
-                day = words[i + 1].toInt();
-                ++i;
-            }
-        } else if (allDigits(w) && w.size() == 4) {
-            year = w.toInt();
-        }
-    }
-    const QDate d(year, month, day);
-    return month && d.isValid() ? d : QDate();
-}
-
-QDate countsFileCreationDate(const QString& countsFile) {
-    QFile f(countsFile);
-    if (!QFileInfo(countsFile).isFile() || !f.open(QIODevice::ReadOnly))
-        return {};
-    return countsCreationDate(f.read(4096));
-}
-
-ServiceStanding serviceStanding(Database& condb, DailyService service) {
-    ServiceStanding s;
-    if (!condb.tableExists(kDatesTable))
-        return s;
-    Statement st(condb, QStringLiteral("select kind, created from %1 where service = ?1 order by created").arg(kDatesTable));
-    st.bind(1, serviceCode(service));
-    while (st.step()) {
-        const QDate d = QDate::fromString(st.text(1), Qt::ISODate);
-        if (!d.isValid())
-            continue;
-        if (st.text(0) == QLatin1String("weekly"))
-            s.weekly = d;
-        else
-            s.days << d;
-    }
-    // Days older than the weekly load (an earlier week's, never expected) do not count.
-    s.days.removeIf([&](const QDate& d) { return !s.weekly.isValid() || d <= s.weekly; });
-    return s;
-}
-
-void recordWeeklyLoad(Database& condb, DailyService service, const QDate& created) {
-    ensureDatesTable(condb);
-    Statement del(condb, QStringLiteral("delete from %1 where service = ?1").arg(kDatesTable));
-    del.bind(1, serviceCode(service));
-    del.execute();
-    if (!created.isValid())
-        return;
-    Statement ins(condb, QStringLiteral("insert into %1 (service, kind, created, applied) values (?1, 'weekly', ?2, ?3)").arg(kDatesTable));
-    ins.bindAll({serviceCode(service), dateText(created), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
-    ins.execute();
-}
-
-QString licenceDataText(Database& condb) {
-    QStringList parts;
-    for (DailyService s : {DailyService::Amateur, DailyService::Gmrs}) {
-        const QDate d = serviceStanding(condb, s).current();
-        if (d.isValid())
-            parts << QStringLiteral("%1 (%2)").arg(dateInWords(d), dailyServiceName(s));
-    }
-    return parts.isEmpty() ? QString() : QStringLiteral("Licence data of ") + parts.join(QStringLiteral(", "));
-}
 
 bool isPublishingDay(const QDate& day) { return day.dayOfWeek() >= Qt::Tuesday && day.dayOfWeek() <= Qt::Saturday; }
 
@@ -218,41 +104,35 @@ QDate newerWeeklyShownBy(const QDate& weekly, const QList<QDate>& available) {
 // Published on the Sunday, in place by the Monday.
 bool newerWeeklyDue(const QDate& weekly, const QDate& today) { return weekly.isValid() && today >= weekly.addDays(8); }
 
-DayChanges readDayFolder(const QString& folder, DailyService service, const CountyTable& counties) {
-    DayChanges day;
-    day.service = service;
-    const QString base = QDir(folder).absolutePath() + QLatin1Char('/');
-    const QString counts = base + QStringLiteral("counts");
-    if (!QFileInfo(counts).isFile())
-        throw DailyRefused(QStringLiteral("the file \"counts\" is missing"));
-    day.created = countsFileCreationDate(counts);
-    if (!day.created.isValid())
-        throw DailyRefused(QStringLiteral("its \"counts\" file carries no creation date"));
+namespace {
 
-    struct Part {
-        const char* file;
-        TDataType kind;
-        std::vector<std::vector<std::string>>* rows;
-    };
-    std::vector<Part> parts{{"EN.dat", service == DailyService::Amateur ? TDataType::AMT_EN : TDataType::GMRS_EN, &day.en},
-                            {"HD.dat", service == DailyService::Amateur ? TDataType::AMT_HD : TDataType::GMRS_HD, &day.hd}};
+struct DayPart {
+    const char* file;
+    TDataType kind;
+};
+
+std::vector<DayPart> dayParts(DailyService service) {
     if (service == DailyService::Amateur)
-        parts.push_back({"AM.dat", TDataType::AMT_AM, &day.am});
-    // Licence records of the kind the other service's archives carry mean the archive is not
-    // this service's, whatever its name says.
-    if (service == DailyService::Gmrs && QFileInfo(base + QStringLiteral("AM.dat")).size() > 0)
-        throw DailyRefused(QStringLiteral("it holds amateur records (AM.dat), so it is no GMRS archive"));
-    for (const Part& part : parts) {
+        return {{"EN.dat", TDataType::AMT_EN}, {"HD.dat", TDataType::AMT_HD}, {"AM.dat", TDataType::AMT_AM}};
+    return {{"EN.dat", TDataType::GMRS_EN}, {"HD.dat", TDataType::GMRS_HD}};
+}
+
+// Every row of the day's record files, checked by the rules a day must pass: a record that
+// cannot be read, names no licence by number or belongs to the other service refuses the day
+// (a licence left half changed would be worse than a day not applied).
+void readDayRows(const QString& base, DailyService service, const CountyTable& counties,
+                 const std::function<void(const DayPart&, const RowValues&)>& row) {
+    for (const DayPart& part : dayParts(service)) {
         const QString file = base + QLatin1String(part.file);
         if (!QFileInfo(file).isFile())
             throw DailyRefused(QStringLiteral("the record file %1 is missing").arg(QLatin1String(part.file)));
         try {
             LineReader reader(file);
             UlsRowVisitor visit;
-            visit.row = [&](const UlsRecordAssembler::Record& rec, const RowValues& row) {
+            visit.row = [&](const UlsRecordAssembler::Record& rec, const RowValues& values) {
                 // The id selects what the day deletes: anything but a number would delete
                 // nothing or another licence's rows and leave the named one half changed.
-                if (!isLicenceId(row.value(0)))
+                if (!isLicenceId(values.value(0)))
                     throw DailyRefused(QStringLiteral("line %1 of %2 names no licence by number").arg(rec.firstLine).arg(QLatin1String(part.file)));
                 if (part.kind == TDataType::AMT_HD || part.kind == TDataType::GMRS_HD) {
                     const std::string_view code = ulsField(rec.text, 7);
@@ -261,14 +141,8 @@ DayChanges readDayFolder(const QString& folder, DailyService service, const Coun
                                                .arg(rec.firstLine)
                                                .arg(QString::fromUtf8(code.data(), qsizetype(code.size())).left(8), dailyServiceName(service)));
                 }
-                std::vector<std::string> values;
-                values.reserve(std::size_t(row.count()));
-                for (int i = 0; i < row.count(); ++i)
-                    values.emplace_back(row.value(i));
-                day.licences.insert(values.front());
-                part.rows->push_back(std::move(values));
+                row(part, values);
             };
-            // A licence whose record cannot be read would be left half changed: the day is refused.
             visit.skipped = [&](const UlsRecordAssembler::Record& rec, const char* reason) {
                 throw DailyRefused(QStringLiteral("line %1 of %2 is damaged (%3)")
                                        .arg(rec.firstLine)
@@ -277,21 +151,46 @@ DayChanges readDayFolder(const QString& folder, DailyService service, const Coun
             readUlsRows(reader, part.kind, counties, visit);
         } catch (const DailyRefused&) {
             throw;
+        } catch (const JobCancelled&) {
+            throw;
+        } catch (const DatabaseError&) {
+            throw;
         } catch (const std::exception& e) {
             throw DailyRefused(QString::fromUtf8(e.what()));
         }
     }
+}
+
+} // namespace
+
+DayChanges readDayFolder(const QString& folder, DailyService service, const CountyTable& counties) {
+    DayChanges day;
+    day.service = service;
+    day.folder = QDir(folder).absolutePath() + QLatin1Char('/');
+    const QString counts = day.folder + QStringLiteral("counts");
+    if (!QFileInfo(counts).isFile())
+        throw DailyRefused(QStringLiteral("the file \"counts\" is missing"));
+    day.created = countsFileCreationDate(counts);
+    if (!day.created.isValid())
+        throw DailyRefused(QStringLiteral("its \"counts\" file carries no creation date"));
+    // Licence records of the kind the other service's archives carry mean the archive is not
+    // this service's, whatever its name says.
+    if (service == DailyService::Gmrs && QFileInfo(day.folder + QStringLiteral("AM.dat")).size() > 0)
+        throw DailyRefused(QStringLiteral("it holds amateur records (AM.dat), so it is no GMRS archive"));
+    day.counties = std::make_shared<const CountyTable>(counties);
+    readDayRows(day.folder, service, counties, [&](const DayPart&, const RowValues& row) {
+        day.licences.emplace(row.value(0));
+        ++day.rows;
+    });
     return day;
 }
 
 void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
-    const bool amateur = day.service == DailyService::Amateur;
     // Changed pages stay in memory until the commit instead of spilling into the file under an
     // exclusive lock: the look-ups on other connections go on reading meanwhile. A larger cache
     // than the default 2 MB keeps the index pages a day's deletes and inserts visit again and again.
     condb.exec(QStringLiteral("PRAGMA cache_spill = OFF"));
     condb.exec(QStringLiteral("PRAGMA cache_size = -131072"));
-    ensureDatesTable(condb);
     // Where the service stands is read under the write lock: another run that applied a day
     // meanwhile is seen here, not overwritten by an older one.
     TransactionGuard tx(condb, Database::Begin::Immediate);
@@ -302,59 +201,42 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
         throw DayAlreadyApplied(QStringLiteral("the %1 changes of %2 are in already").arg(dailyServiceName(day.service), dateInWords(day.created)));
     if (planDailyChain(standing.current(), {day.created}).apply.isEmpty())
         throw DailyRefused(QStringLiteral("a day before %1 is missing").arg(dateInWords(day.created)));
-    const QString code = serviceCode(day.service);
-    // A licence id the other service holds keeps its rows; the day's rows for it are not written.
-    std::set<std::string> foreign;
-    {
-        Statement other(condb, QStringLiteral("select 1 from FCC_EN where unique_system_identifier = ?1 and service <> ?2 limit 1"));
-        for (const std::string& usi : day.licences) {
-            other.bindStaticText(1, usi.data(), int(usi.size()));
-            other.bind(2, code);
-            if (other.step())
-                foreign.insert(usi);
-            other.reset();
-        }
+    LicenceRemover remover(condb, day.service);
+    // A licence id the other service holds keeps its rows; such a day is not this service's.
+    qint64 foreign = 0;
+    std::string_view firstForeign;
+    for (const std::string& usi : day.licences) {
+        if (remover.heldByOtherService(usi) && foreign++ == 0)
+            firstForeign = usi;
     }
-    if (!foreign.empty())
+    if (foreign > 0)
         throw DailyRefused(QStringLiteral("%1 of its licences belong to the other service (licence %2 among them)")
-                               .arg(foreign.size())
-                               .arg(QString::fromStdString(*foreign.begin())));
-    {
-        // The licence's other rows go only when no entity row of the other service claims it.
-        Statement en(condb, QStringLiteral("delete from FCC_EN where unique_system_identifier = ?1 and service = ?2"));
-        const QString notOther = QStringLiteral(" where unique_system_identifier = ?1 and not exists (select 1 from FCC_EN o"
-                                                " where o.unique_system_identifier = ?1 and o.service <> ?2)");
-        Statement hd(condb, QStringLiteral("delete from FCC_HD") + notOther);
-        Statement am(condb, QStringLiteral("delete from FCC_AM") + notOther);
-        qint64 n = 0;
-        for (const std::string& usi : day.licences) {
-            for (Statement* st : {&en, &hd, &am}) {
-                st->bindStaticText(1, usi.data(), int(usi.size()));
-                st->bind(2, code);
-                st->execute();
-            }
-            if (control && (++n & 0xFF) == 0)
-                control->checkCancelled();
-        }
+                               .arg(foreign)
+                               .arg(QString::fromUtf8(firstForeign.data(), qsizetype(firstForeign.size()))));
+    qint64 n = 0;
+    for (const std::string& usi : day.licences) {
+        remover.remove(usi);
+        if (control && (++n & 0xFF) == 0)
+            control->checkCancelled();
     }
-    auto insertAll = [&](TDataType kind, const std::vector<std::vector<std::string>>& rows) {
-        Statement ins(condb, importInsertSql(kind));
-        qint64 n = 0;
-        for (const std::vector<std::string>& row : rows) {
-            for (std::size_t i = 0; i < row.size(); ++i)
-                ins.bindStaticText(int(i) + 1, row[i].data(), int(row[i].size()));
-            ins.execute();
-            if (control && (++n & 0xFF) == 0)
-                control->checkCancelled();
-        }
-    };
-    insertAll(amateur ? TDataType::AMT_EN : TDataType::GMRS_EN, day.en);
-    insertAll(amateur ? TDataType::AMT_HD : TDataType::GMRS_HD, day.hd);
-    if (amateur)
-        insertAll(TDataType::AMT_AM, day.am);
-    Statement rec(condb, QStringLiteral("insert into %1 (service, kind, created, applied) values (?1, 'daily', ?2, ?3)").arg(kDatesTable));
-    rec.bindAll({code, dateText(day.created), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
-    rec.execute();
+    std::vector<std::unique_ptr<LicenceRowWriter>> writers;
+    qint64 written = 0;
+    readDayRows(day.folder, day.service, day.counties ? *day.counties : CountyTable(), [&](const DayPart& part, const RowValues& row) {
+        const size_t i = part.kind == TDataType::AMT_EN || part.kind == TDataType::GMRS_EN ? 0 : part.kind == TDataType::AMT_AM ? 2 : 1;
+        if (writers.empty())
+            writers.resize(3);
+        if (!writers[i])
+            writers[i] = std::make_unique<LicenceRowWriter>(condb, part.kind);
+        // The files were checked when the day was read; one that changed since is not the day read.
+        if (!day.licences.contains(row.value(0)))
+            throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
+        writers[i]->insert(row);
+        if ((++written & 0xFF) == 0 && control)
+            control->checkCancelled();
+    });
+    if (written != day.rows)
+        throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
+    recordDailyLoad(condb, day.service, day.created);
     if (control)
         control->checkCancelled();
     tx.commit();

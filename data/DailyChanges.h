@@ -3,11 +3,13 @@
 // US service stands (the weekly archive loaded and the days applied since, kept in the licence
 // database), which of the published days to apply, reading one day's record files with the
 // weekly load's own rules, and applying a day in one transaction.
-// Collaborators: readUlsRows and the row builders (the weekly load's parsers), ImportEngine
-// (records the weekly date), quillmarsh-import --daily and the main window's Apply Daily Changes.
+// Collaborators: readUlsRows and the row builders (the weekly load's parsers), LicenceRowWriter
+// (the rows' SQL, shared with the weekly load), LicenceDates (where each service stands),
+// LicenceUpdater, quillmarsh-import --daily.
 
 #include "core/Database.h"
 #include "core/Job.h"
+#include "data/LicenceDates.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -15,37 +17,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-class CountyTable;
-
-enum class DailyService { Amateur, Gmrs };
-QString dailyServiceName(DailyService service);   // "amateur", "GMRS"
-QString dailyServiceTitle(DailyService service);  // "Amateur licences", "GMRS licences"
-QString dateInWords(const QDate& d);              // "December 10, 2026"
-
-// The date on the first line of a ULS archive's "counts" member ("File Creation Date: Sun Apr 12
-// 07:02:11 EDT 2026"); invalid when the text carries none.
-QDate countsCreationDate(QByteArrayView countsText);
-// The same read from a counts file (invalid when it is missing or unreadable).
-QDate countsFileCreationDate(const QString& countsFile);
-
-// Where a service stands: the creation date of its weekly archive and of each day applied since,
-// oldest first. An invalid weekly date: not known (data loaded before the dates were kept).
-struct ServiceStanding {
-    QDate weekly;
-    QList<QDate> days;
-    QDate current() const { return days.isEmpty() ? weekly : days.last(); }
-};
-ServiceStanding serviceStanding(Database& condb, DailyService service);
-// A new weekly load of the service, in the caller's transaction: the days applied before are
-// forgotten with the data they changed.
-void recordWeeklyLoad(Database& condb, DailyService service, const QDate& created);
-// "Licence data of <date>" for each US service whose date is known; empty when none is.
-QString licenceDataText(Database& condb);
+#include "data/RecordParsers.h"
 
 // The FCC creates daily archives on Tuesday to Saturday mornings; a day in that range that is
 // missing from the chain is a gap.
@@ -83,11 +61,15 @@ public:
 };
 
 // One day's rows, read from its extracted folder (EN.dat, HD.dat, for amateur AM.dat, counts).
+// One day, read and checked whole: its date and every licence it names. Its rows are read again
+// from the folder while they are written, so a day never needs memory for all of them at once.
 struct DayChanges {
     DailyService service = DailyService::Amateur;
     QDate created;
-    std::vector<std::vector<std::string>> en, hd, am;   // table rows, UTF-8, as the weekly load builds them
-    std::set<std::string> licences;                     // every unique_system_identifier the day names
+    QString folder;
+    std::shared_ptr<const CountyTable> counties;
+    std::set<std::string, std::less<>> licences;   // every unique_system_identifier the day names
+    qint64 rows = 0;
 };
 // Throws DailyRefused when a record file or the counts file is missing or unreadable, a record
 // is damaged beyond the import's rules, a licence id is not a number, or a record belongs to the

@@ -3,7 +3,8 @@
 #include "core/Database.h"
 #include "core/SourceRecord.h"
 #include "core/ZipCodes.h"
-#include "data/DailyChanges.h"
+#include "data/LicenceDates.h"
+#include "data/LicenceRows.h"
 #include "data/ByteText.h"
 #include "data/LineReader.h"
 #include "data/RecordParsers.h"
@@ -22,31 +23,6 @@ namespace {
 struct Cancelled {};
 
 constexpr int kMaxSkipExamples = 10;
-
-QString insertSql(TDataType kind) {
-    switch (kind) {
-    case TDataType::AMT_AM: return QStringLiteral("insert into FCC_AM values(?1,?2,?3)");
-    case TDataType::AMT_EN:
-    case TDataType::GMRS_EN:
-        return QStringLiteral("insert into FCC_EN values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
-    case TDataType::AMT_HD:
-    case TDataType::GMRS_HD: return QStringLiteral("insert into FCC_HD values(?1,?2,?3,?4,?5,?6,?7)");
-    case TDataType::CDN:
-        return QStringLiteral("insert into canada values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)");
-    case TDataType::ZIP:
-        return zipInsertSql();
-    case TDataType::GMRS_AM: break;
-    }
-    throw std::runtime_error("There is no import for GMRS AM records");
-}
-
-void bindRow(Statement& ins, const RowValues& row) {
-    for (int i = 0; i < row.count(); ++i) {
-        const std::string_view v = row.value(i);
-        ins.bindStaticText(i + 1, v.data(), int(v.size()));
-    }
-    ins.execute();
-}
 
 } // namespace
 
@@ -171,7 +147,7 @@ ImportResult ImportEngine::run() {
 
 void ImportEngine::load(Database& db, Stats& st) {
     const TDataType kind = m_job.kind;
-    insertSql(kind);   // refuses a kind without an import before anything is opened
+    licenceInsertSql(kind);   // refuses a kind without an import before anything is opened
     LineReader reader(m_job.sourceFile);
 
     if ((kind == TDataType::AMT_EN || kind == TDataType::GMRS_EN) && !m_job.zipDatabaseFile.isEmpty() &&
@@ -249,13 +225,13 @@ void ImportEngine::lineDone(LineReader& reader, Stats& st, qint64 lines) {
 }
 
 void ImportEngine::loadUls(Database& db, LineReader& reader, Stats& st) {
-    Statement ins(db, insertSql(m_job.kind));
+    LicenceRowWriter ins(db, m_job.kind);
     UlsRowVisitor visit;
     visit.row = [&](const UlsRecordAssembler::Record& rec, const RowValues& row) {
         st.line = rec.firstLine;
         if (rec.pieces > 1)
             ++st.result.joined;
-        bindRow(ins, row);
+        ins.insert(row);
         ++st.result.rows;
         st.result.badDates += row.badDates();
         if (rec.repaired)
@@ -270,7 +246,7 @@ void ImportEngine::loadUls(Database& db, LineReader& reader, Stats& st) {
 }
 
 void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st) {
-    Statement ins(db, insertSql(TDataType::CDN));
+    LicenceRowWriter ins(db, TDataType::CDN);
     std::string_view line;
     // Title, blank, count and blank lines come before the records.
     for (int i = 0; i < 4 && reader.next(line); ++i) {
@@ -283,7 +259,7 @@ void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st) {
         } else if (const SkipReason why = buildCanadianRow(line, row)) {
             noteSkip(st, why.text, st.line);
         } else {
-            bindRow(ins, row);
+            ins.insert(row);
             ++st.result.rows;
         }
         lineDone(reader, st, reader.lineNumber());
@@ -291,7 +267,7 @@ void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st) {
 }
 
 void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st) {
-    Statement ins(db, insertSql(TDataType::ZIP));
+    Statement ins(db, licenceInsertSql(TDataType::ZIP));
     std::string_view physical;
     ZipRow row;
     while (reader.next(physical)) {
@@ -352,4 +328,3 @@ void ImportThread::start() {
 
 void ImportThread::cancel() { m_engine->cancel(); }
 
-QString importInsertSql(TDataType kind) { return insertSql(kind); }

@@ -1,0 +1,65 @@
+#include "data/LicenceRows.h"
+
+#include "core/ZipCodes.h"
+#include "data/RecordParsers.h"
+
+#include <stdexcept>
+
+namespace {
+
+QString serviceCodeOf(DailyService service) { return service == DailyService::Amateur ? QStringLiteral("AMAT") : QStringLiteral("GMRS"); }
+
+// The licence's other rows go only when no entity row of the other service claims the id.
+const char kNotOther[] = " where unique_system_identifier = ?1 and not exists (select 1 from FCC_EN o"
+                         " where o.unique_system_identifier = ?1 and o.service <> ?2)";
+
+} // namespace
+
+QString licenceInsertSql(TDataType kind) {
+    switch (kind) {
+    case TDataType::AMT_AM: return QStringLiteral("insert into FCC_AM values(?1,?2,?3)");
+    case TDataType::AMT_EN:
+    case TDataType::GMRS_EN:
+        return QStringLiteral("insert into FCC_EN values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    case TDataType::AMT_HD:
+    case TDataType::GMRS_HD: return QStringLiteral("insert into FCC_HD values(?1,?2,?3,?4,?5,?6,?7)");
+    case TDataType::CDN:
+        return QStringLiteral("insert into canada values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)");
+    case TDataType::ZIP: return zipInsertSql();
+    case TDataType::GMRS_AM: break;
+    }
+    throw std::runtime_error("There is no import for GMRS AM records");
+}
+
+LicenceRowWriter::LicenceRowWriter(Database& db, TDataType kind) : m_insert(db, licenceInsertSql(kind)) {}
+
+void LicenceRowWriter::insert(const RowValues& row) {
+    for (int i = 0; i < row.count(); ++i) {
+        const std::string_view v = row.value(i);
+        m_insert.bindStaticText(i + 1, v.data(), int(v.size()));
+    }
+    m_insert.execute();
+}
+
+LicenceRemover::LicenceRemover(Database& db, DailyService service)
+    : m_code(serviceCodeOf(service)),
+      m_other(db, QStringLiteral("select 1 from FCC_EN where unique_system_identifier = ?1 and service <> ?2 limit 1")),
+      m_en(db, QStringLiteral("delete from FCC_EN where unique_system_identifier = ?1 and service = ?2")),
+      m_hd(db, QStringLiteral("delete from FCC_HD") + QLatin1String(kNotOther)),
+      m_am(db, QStringLiteral("delete from FCC_AM") + QLatin1String(kNotOther)) {}
+
+bool LicenceRemover::heldByOtherService(std::string_view usi) {
+    m_other.bindStaticText(1, usi.data(), int(usi.size()));
+    m_other.bind(2, m_code);
+    const bool held = m_other.step();
+    m_other.reset();
+    return held;
+}
+
+void LicenceRemover::remove(std::string_view usi) {
+    for (Statement* st : {&m_en, &m_hd, &m_am}) {
+        st->bindStaticText(1, usi.data(), int(usi.size()));
+        st->bind(2, m_code);
+        st->execute();
+    }
+}

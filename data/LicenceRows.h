@@ -1,0 +1,40 @@
+#pragma once
+// The one writer of the licence tables' rows: the insert of a row of each kind (the weekly load's
+// bulk insert and a day's changes bind the same statement) and the removal of a licence's rows
+// from one service, which never touches a licence the other service holds.
+// Collaborators: ImportEngine (weekly loads), DailyChanges (daily changes), RecordParsers (rows).
+
+#include "core/Database.h"
+#include "core/ImportTypes.h"
+#include "data/LicenceDates.h"
+
+#include <string_view>
+
+class RowValues;
+
+// The insert of one row of the kind's table, its values bound as ?1, ?2, … in column order.
+// Throws std::runtime_error for a kind without an import (GMRS AM).
+QString licenceInsertSql(TDataType kind);
+
+class LicenceRowWriter {
+public:
+    LicenceRowWriter(Database& db, TDataType kind);
+    // The values stay the caller's; they are bound without a copy and written at once.
+    void insert(const RowValues& row);
+
+private:
+    Statement m_insert;
+};
+
+class LicenceRemover {
+public:
+    LicenceRemover(Database& db, DailyService service);
+    // True when an entity row of the other service carries the id.
+    bool heldByOtherService(std::string_view usi);
+    // Deletes the licence's entity row of this service and its HD and AM rows.
+    void remove(std::string_view usi);
+
+private:
+    QString m_code;
+    Statement m_other, m_en, m_hd, m_am;
+};
