@@ -29,12 +29,15 @@ bool BackgroundJob::start(const QString& name, std::function<void(JobControl&)> 
             m_outcome.end = JobOutcome::End::Failed;
             m_outcome.error = e.message();
             m_outcome.database = true;
+            m_outcome.exception = std::current_exception();
         } catch (const std::exception& e) {
             m_outcome.end = JobOutcome::End::Failed;
             m_outcome.error = QString::fromUtf8(e.what());
+            m_outcome.exception = std::current_exception();
         } catch (...) {
             m_outcome.end = JobOutcome::End::Failed;
             m_outcome.error = QStringLiteral("An unknown error occurred.");
+            m_outcome.exception = std::current_exception();
         }
     }));
     m_thread->setObjectName(name);

@@ -3,7 +3,8 @@
 // unpacking, a batch conversion), run on a thread of its own. The work gets the job's JobControl
 // (cancel request and progress); its end is told once, on the thread the job object lives in,
 // after the thread has let go of everything: done, cancelled (the work threw JobCancelled) or
-// failed with the error's text. No exception crosses the thread. Destroying a running job asks it
+// failed with the error (its text, and the exception itself to rethrow). No exception crosses
+// the thread by itself. Destroying a running job asks it
 // to stop and waits for it.
 // Collaborators: JobControl (core/Job), ExtractThread (data/ArchiveUnpack), BatchRunner,
 // ImportThread, and runJob (ui/JobRunner: work a window waits for, with a progress window).
@@ -12,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -22,6 +24,8 @@ struct JobOutcome {
     End end = End::Done;
     QString error;           // when Failed
     bool database = false;   // the failure was a DatabaseError (its message in `error`)
+    // When Failed: the error itself, so that the starting thread can rethrow it with its type.
+    std::exception_ptr exception;
 };
 
 class BackgroundJob : public QObject {

@@ -136,6 +136,9 @@ bool runJob(QWidget* owner, const QString& what, const std::function<void(JobCon
     case JobOutcome::End::Cancelled: return false;
     case JobOutcome::End::Failed: break;
     }
+    // The error itself, caught on the worker: callers catch it by its type.
+    if (outcome->exception)
+        std::rethrow_exception(outcome->exception);
     if (outcome->database)
         throw DatabaseError(outcome->error);
     throw std::runtime_error(outcome->error.toStdString());

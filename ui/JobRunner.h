@@ -7,8 +7,8 @@
 // which asks the work to stop through its JobControl.
 // Returns true when the work ended, false when it was cancelled (the work threw JobCancelled).
 // Any other error the work throws is caught on the worker and thrown again on the caller's
-// thread, as DatabaseError when it was one and as std::runtime_error with the same text
-// otherwise (no exception crosses the thread boundary).
+// thread as the same exception (std::exception_ptr), so callers catch DailyRefused, ArchiveError
+// or DatabaseError by type.
 // Collaborators: BackgroundJob (the worker thread), JobControl and parallelFor (core/Job), the
 // result windows, ExportGridToCSV.
 

@@ -494,6 +494,17 @@ void TestUi::jobErrorsReachTheCaller() {
     }
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              runJob(&owner, QStringLiteral("Exporting"), [](JobControl&) { throw std::runtime_error("disk full"); }));
+    // Any type arrives as itself, with what it carries.
+    struct Refused : std::runtime_error {
+        explicit Refused(int c) : std::runtime_error("refused"), code(c) {}
+        int code;
+    };
+    try {
+        runJob(&owner, QStringLiteral("Applying"), [](JobControl&) { throw Refused(42); });
+        QFAIL("no error");
+    } catch (const Refused& e) {
+        QCOMPARE(e.code, 42);
+    }
 }
 
 void TestUi::shortJobShowsNoWindow() {
