@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
@@ -124,6 +125,18 @@ void Downloader::fail(DownloadFailure failure, const QString& error) {
     m_error = error;
 }
 
+void Downloader::abortSoon() {
+    // Posted: aborting inside the reply's own header signal makes it report its error twice. A
+    // reply that has ended meanwhile (a short error page) is left alone for the same reason.
+    QMetaObject::invokeMethod(
+        m_reply,
+        [reply = QPointer<QNetworkReply>(m_reply)] {
+            if (reply && !reply->isFinished())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
 void Downloader::onMetaData() {
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     m_contentLength = length.isValid() ? length.toLongLong() : -1;
@@ -141,10 +154,10 @@ void Downloader::onMetaData() {
                                                    shown(m_url)));
         // The error page is of no use; do not wait for it. The abort is posted, since aborting
         // inside the reply's own header signal makes it report its error twice.
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        abortSoon();
     } else if (m_contentLength > m_maximumSize) {
         fail(DownloadFailure::TooLarge, tooLargeText());
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        abortSoon();
     }
 }
 

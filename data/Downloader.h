@@ -97,6 +97,7 @@ private:
     void onReadyRead();
     void onFinished();
     void fail(DownloadFailure failure, const QString& error);
+    void abortSoon();
     void finish();
     void dropReply();
     void checkRate();

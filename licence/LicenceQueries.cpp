@@ -25,6 +25,11 @@ const QString kByIdentifier = QStringLiteral(
     " and [fcc_en].unique_system_identifier=[fcc_am].unique_system_identifier and [fcc_hd].license_status='A'"
     " and [fcc_en].unique_system_identifier=?1 order by [fcc_hd].grant_date desc");
 const QString kCanada = QStringLiteral("select * from canada where callsign=?1");
+// Any licence that held the call, newest grant first (an expired one may have lost its AM row).
+const QString kAnyStatus = QStringLiteral(
+    "select * from fcc_en join fcc_hd on fcc_en.unique_system_identifier = fcc_hd.unique_system_identifier"
+    " left join fcc_am on fcc_en.unique_system_identifier = fcc_am.unique_system_identifier"
+    " where fcc_en.service = ?2 and fcc_en.call_sign = ?1 order by fcc_hd.grant_date desc, fcc_hd.license_status = 'A' desc limit 1");
 const QString kGmrsOfHolder = QStringLiteral("select call_sign from FCC_EN where service = 'GMRS' and frn=?1");
 const QString kAmateurOfHolder = QStringLiteral(
     "select * from FCC_EN, FCC_HD where service = 'AMAT' and FCC_EN.frn=?1 and "
@@ -279,7 +284,7 @@ struct ResetOnExit {
 } // namespace
 
 struct LicenceLookup::Statements {
-    std::optional<Statement> amateur, gmrs, previous, byIdentifier, canada, gmrsOfHolder, amateurOfHolder;
+    std::optional<Statement> amateur, gmrs, previous, byIdentifier, canada, gmrsOfHolder, amateurOfHolder, anyStatus;
 };
 
 LicenceLookup::LicenceLookup(Database& condb) : m_db(condb), m_st(std::make_unique<Statements>()) {}
@@ -330,6 +335,26 @@ UsLookup LicenceLookup::us(LicenceService service, const QString& call) {
         r.outcome = UsLookupOutcome::NotActive;
     }
     return r;
+}
+
+std::optional<UsLicence> LicenceLookup::own(LicenceService service, const QString& call, bool anyStatus) {
+    {
+        Statement& st = service == LicenceService::Amateur ? prepared(m_st->amateur, m_db, kAmateurExact)
+                                                           : prepared(m_st->gmrs, m_db, kGmrsExact);
+        const ResetOnExit reset{st};
+        st.bind(1, call);
+        if (st.step())
+            return usLicenceOf(st);
+    }
+    if (!anyStatus)
+        return std::nullopt;
+    Statement& st = prepared(m_st->anyStatus, m_db, kAnyStatus);
+    const ResetOnExit reset{st};
+    st.bind(1, call);
+    st.bind(2, service == LicenceService::Amateur ? QStringLiteral("AMAT") : QStringLiteral("GMRS"));
+    if (st.step())
+        return usLicenceOf(st);
+    return std::nullopt;
 }
 
 std::optional<CanadianLicence> LicenceLookup::canadian(const QString& call) {

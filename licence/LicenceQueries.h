@@ -114,6 +114,10 @@ public:
     // The current licence (most recent grant) of an active call of the service; when the call
     // has none, the active licence whose previous call sign it was, if exactly one licence had it.
     UsLookup us(LicenceService service, const QString& call);
+    // The call's own licence in the service and nothing else: the current active one (most recent
+    // grant), else, when `anyStatus`, the most recent licence that held the call whatever its
+    // status now (expired, cancelled, terminated). No previous-call fall-back.
+    std::optional<UsLicence> own(LicenceService service, const QString& call, bool anyStatus);
     // The first Canadian row of the call.
     std::optional<CanadianLicence> canadian(const QString& call);
     // The holder's call sign in the other service, found through the FCC registration number: for
