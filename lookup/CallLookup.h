@@ -1,9 +1,13 @@
 #pragma once
 // The look-up other programs ask for: one call sign answered as one record in the widely used
-// HamDB layout (every value a string), from the US amateur licences first, then GMRS, then the
-// Canadian list, by the main window's rules (active licence, current holder of a reassigned
-// call, the previous-call fall-back), with grid and position from the zip/postal table as the
-// record display computes them. Also the record as a line of the batch file's CSV columns.
+// HamDB layout (every value a string) or the Callook layout, from the US amateur licences first,
+// then GMRS, then the Canadian list: the call's active licence (the current holder of a
+// reassigned call), else the most recent licence that held it, with its own status. The call
+// asked is the call answered: never the previous-call fall-back nor another call of the holder
+// (those are the window's). A call with a designator (W1AW/P, VE3/W1AW, W1AW-9) is looked up as
+// typed, then as its base call. Names and places are cased for every letter ("José García"), the
+// grid square in the Maidenhead convention (FN31pr); position from the zip/postal table as the
+// record display computes it. Also the record as a line of the batch file's CSV columns.
 // No widgets; each CallLookup holds its own prepared statements, so one per thread.
 // Collaborators: LicenceLookup (licence), PreparedZipLookup (core/ZipCodes), THamUtil (grid),
 // quillmarsh-lookup.
@@ -21,6 +25,9 @@ struct HamDbRecord {
     QString call, licenceClass, expires, status, grid, lat, lon, fname, mi, name, suffix, addr1, addr2, state, zip, country;
     // Batch columns the layout has no place for.
     QString entityName, lastName, county, granted;
+    // What the Callook layout adds.
+    QString usi, frn, previousCall, lastAction;
+    bool amateur = false;   // a US amateur licence (the only kind the Callook layout describes)
 };
 
 class CallLookup {
@@ -43,5 +50,15 @@ private:
 QByteArray hamDbJson(const HamDbRecord& record);
 // The same fields as XML.
 QByteArray hamDbXml(const HamDbRecord& record);
+// The Callook layout: {"status":"VALID","type":"PERSON","current":{"callsign","operClass"},
+// "previous":{…},"trustee":{…},"name","address":{"line1","line2","attn"},"location":{"latitude",
+// "longitude","gridsquare"},"otherInfo":{"grantDate","expiryDate","lastActionDate","frn","ulsUrl"}};
+// {"status":"INVALID"} for a call that holds no active US amateur licence.
+QByteArray callookJson(const HamDbRecord& record);
+QByteArray callookXml(const HamDbRecord& record);
+// Every letter of a name or place in its case: capital after anything that is not a letter.
+QString properCaseName(const QString& text);
+// The grid square as Maidenhead writes it: field and square in capitals, subsquare in small letters.
+QString maidenheadCase(const QString& grid);
 // The record as a line of the batch file's columns (batchHeader()); empty when not found.
 QString hamDbCsvLine(const HamDbRecord& record);

@@ -1,5 +1,7 @@
 #include "lookup/LookupCommand.h"
 
+#include "core/CallSign.h"
+
 #include "core/CsvFile.h"
 #include "core/Version.h"
 #include "lookup/CallLookup.h"
@@ -82,10 +84,9 @@ int runLookupCommand(const QStringList& args, const QString& defaultData, QTextS
         if (csv)
             out << batchHeader() << '\n';
         for (const QString& call : calls) {
-            // Never a wildcard: a call is a few letters, digits and slashes.
-            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/]{1,16}$"));
+            // Never a wildcard: only what the call-sign rule accepts is looked up.
             HamDbRecord r;
-            if (plain.match(call).hasMatch())
+            if (!callSignCandidates(call).isEmpty())
                 r = lookup.find(call);
             if (!r.found)
                 ++missing;

@@ -162,6 +162,9 @@ ParsedHead parseRequestHead(QByteArrayView buffer, qsizetype limit) {
             p.head.hasBody = p.head.hasBody || value.toByteArray().toLongLong() > 0;
         } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
             p.head.hasBody = true;
+        } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            ++p.head.hostFields;
+            p.head.host = value.toByteArray();
         }
     }
     if (badLineEnd)

@@ -15,6 +15,8 @@ struct HttpRequestHead {
     int minorVersion = 1; // HTTP/1.<minorVersion>
     bool keepAlive = true;
     bool hasBody = false; // a non-zero Content-Length or any Transfer-Encoding
+    QByteArray host;      // the Host field as sent
+    int hostFields = 0;   // how many Host fields came (HTTP/1.1 asks for exactly one)
 };
 
 struct ParsedHead {

@@ -60,16 +60,23 @@ void TestLookupCommand::record_data() {
         << "k7abc"
         << QStringList{"call=K7ABC", "class=E", "expires=01/01/2030", "status=A", "fname=John", "mi=Q", "name=Public", "suffix=", "addr1=1 Elm St",
                        "addr2=Tucson", "state=AZ", "zip=857011234", "country=United States", "lat=32.2217", "lon=-110.9265",
-                       "grid=DM42MF"};
+                       "grid=DM42mf"};
     QTest::newRow("GMRS only") << "WRAB123" << QStringList{"call=WRAB123", "class=", "status=A", "name=Public", "country=United States"};
-    QTest::newRow("previous call: the current holder") << "KD7OLD" << QStringList{"call=K7ABC", "name=Public"};
+    // Designators and APRS station numbers: the base call's record, under the call found.
+    QTest::newRow("portable designator") << "K7ABC/P" << QStringList{"call=K7ABC", "name=Public"};
+    QTest::newRow("regional prefix") << "VE3/K7ABC" << QStringList{"call=K7ABC"};
+    QTest::newRow("prefix and suffix") << "KH6/K7ABC/M" << QStringList{"call=K7ABC"};
+    QTest::newRow("APRS station number") << "K7ABC-9" << QStringList{"call=K7ABC"};
+    // No active licence holds it: the most recent licence that did, with its own status.
+    QTest::newRow("an expired licence, with its status") << "N0GONE" << QStringList{"call=N0GONE", "status=E", "name=Away"};
     QTest::newRow("reassigned call: the latest grant") << "W1DUP" << QStringList{"call=W1DUP", "name=Holder", "fname=New", "addr1=3 New St"};
     QTest::newRow("club: the entity name") << "W1AW" << QStringList{"name=Arrl Hq Operators Club", "fname="};
     QTest::newRow("PO box") << "KB1BOX" << QStringList{"addr1=PO Box 1234", "lat=", "grid="};
     QTest::newRow("Canadian") << "VE3ABC"
-                              << QStringList{"call=VE3ABC", "class=A", "fname=John", "name=Doe", "addr1=1 Rideau St", "addr2=Ottawa",
-                                             "state=ON", "zip=K1A 0B1", "country=Canada", "lat=45.4166", "grid=FN25DJ"};
-    QTest::newRow("Canadian club: every qualification") << "VA3CLB" << QStringList{"class=ABCD"};
+                              << QStringList{"call=VE3ABC", "class=Basic", "fname=John", "name=Doe", "addr1=1 Rideau St", "addr2=Ottawa",
+                                             "state=ON", "zip=K1A 0B1", "country=Canada", "lat=45.4166", "grid=FN25dj"};
+    // In words: no client can read them as an FCC class letter.
+    QTest::newRow("Canadian club: every qualification") << "VA3CLB" << QStringList{"class=Basic, Morse 5 wpm, Morse 12 wpm, Advanced"};
 }
 
 void TestLookupCommand::record() {
@@ -86,8 +93,9 @@ void TestLookupCommand::record() {
 }
 
 void TestLookupCommand::notFoundLayoutAndStatuses() {
-    // Unknown, expired, a wildcard (never expanded) and text that is no call: each a line.
-    const Run r = run({"K7ABC", "N0GONE", "K%", "W1AW\" OR 1=1", "--json"}, m_data);
+    // Unknown, a previous call (never another call's record), a wildcard (never expanded) and text
+    // that is no call: each a line.
+    const Run r = run({"K7ABC", "KD7OLD", "K%", "W1AW\" OR 1=1", "--json"}, m_data);
     QCOMPARE(r.status, 1);
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -76,10 +77,14 @@ QJsonObject callsignOf(const QByteArray& body) {
     return QJsonDocument::fromJson(body).object().value(QStringLiteral("hamdb")).toObject().value(QStringLiteral("callsign")).toObject();
 }
 
-HttpRequestHead getHead(const QByteArray& target, const QByteArray& method = "GET") {
+HttpRequestHead getHead(const QByteArray& target, const QByteArray& method = "GET", const QByteArray& host = {}) {
     HttpRequestHead h;
     h.method = method;
     h.target = target;
+    if (!host.isNull()) {
+        h.host = host;
+        h.hostFields = 1;
+    }
     return h;
 }
 
@@ -93,6 +98,10 @@ private slots:
     void answers_data();
     void answers();
     void responseBytesForHead();
+    void hostHeaders_data();
+    void hostHeaders();
+    void namesCasedForEveryLetter_data();
+    void namesCasedForEveryLetter();
 };
 
 void TestServiceProtocol::requestHeads_data() {
@@ -182,19 +191,38 @@ void TestServiceProtocol::answers_data() {
     QTest::newRow("POST") << QByteArray("POST") << QByteArray("/v1/K7ABC/json/x") << 405 << "";
     QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("/health") << 405 << "";
     QTest::newRow("lower-case get is another method") << QByteArray("get") << QByteArray("/health") << 405 << "";
-    QTest::newRow("climbing path") << QByteArray("GET") << QByteArray("/v1/../../etc/passwd/json/x") << 400 << "";
-    QTest::newRow("encoded climb") << QByteArray("GET") << QByteArray("/v1/%2e%2e%2f%2e%2e/json/x") << 400 << "";
-    QTest::newRow("NUL") << QByteArray("GET") << QByteArray("/v1/K7%00ABC/json/x") << 400 << "";
-    QTest::newRow("wildcard %") << QByteArray("GET") << QByteArray("/v1/K7%25/json/x") << 400 << "";
-    QTest::newRow("wildcard _") << QByteArray("GET") << QByteArray("/v1/K7AB_/json/x") << 400 << "";
-    QTest::newRow("wildcard *") << QByteArray("GET") << QByteArray("/v1/K7*/json/x") << 400 << "";
-    QTest::newRow("two characters") << QByteArray("GET") << QByteArray("/v1/K7/json/x") << 400 << "";
-    QTest::newRow("eleven characters") << QByteArray("GET") << QByteArray("/v1/K7ABCDEFGHI/json/x") << 400 << "";
-    QTest::newRow("100 KB call") << QByteArray("GET") << QByteArray("/v1/" + QByteArray(100 * 1024, 'A') + "/json/x") << 400 << "";
-    QTest::newRow("a letter outside ASCII") << QByteArray("GET") << QByteArray("/v1/K7%C3%84BC/json/x") << 400 << "";
+    // A text that cannot be a call sign is no such call (200, "NOT_FOUND"), never looked up.
+    QTest::newRow("climbing path") << QByteArray("GET") << QByteArray("/v1/../../etc/passwd/json/x") << 200 << "";
+    QTest::newRow("encoded climb") << QByteArray("GET") << QByteArray("/v1/%2e%2e%2f%2e%2e/json/x") << 200 << "";
+    QTest::newRow("NUL") << QByteArray("GET") << QByteArray("/v1/K7%00ABC/json/x") << 200 << "";
+    QTest::newRow("wildcard %") << QByteArray("GET") << QByteArray("/v1/K7%25/json/x") << 200 << "";
+    QTest::newRow("wildcard _") << QByteArray("GET") << QByteArray("/v1/K7AB_/json/x") << 200 << "";
+    QTest::newRow("wildcard *") << QByteArray("GET") << QByteArray("/v1/K7*/json/x") << 200 << "";
+    QTest::newRow("one letter") << QByteArray("GET") << QByteArray("/v1/A/json/x") << 200 << "";
+    QTest::newRow("two characters") << QByteArray("GET") << QByteArray("/v1/K7/json/x") << 200 << "";
+    QTest::newRow("eleven characters") << QByteArray("GET") << QByteArray("/v1/K7ABCDEFGHI/json/x") << 200 << "";
+    QTest::newRow("two station numbers") << QByteArray("GET") << QByteArray("/v1/W1AW-99-9/json/x") << 200 << "";
+    QTest::newRow("100 KB call") << QByteArray("GET") << QByteArray("/v1/" + QByteArray(100 * 1024, 'A') + "/json/x") << 200 << "";
+    QTest::newRow("a letter outside ASCII") << QByteArray("GET") << QByteArray("/v1/K7%C3%84BC/json/x") << 200 << "";
+    QTest::newRow("no call") << QByteArray("GET") << QByteArray("/v1//json/x") << 200 << "";
+    QTest::newRow("non-call, XML") << QByteArray("GET") << QByteArray("/v1/A/xml/x") << 200 << "";
+    // Formats: json and xml in any case; another is a 400 naming them.
     QTest::newRow("unknown format") << QByteArray("GET") << QByteArray("/v1/K7ABC/yaml/x") << 400 << "";
+    QTest::newRow("csv") << QByteArray("GET") << QByteArray("/v1/K7ABC/csv/x") << 400 << "";
+    QTest::newRow("csv, no prefix") << QByteArray("GET") << QByteArray("/K7ABC/csv") << 400 << "";
     QTest::newRow("no format") << QByteArray("GET") << QByteArray("/v1/K7ABC") << 400 << "";
-    QTest::newRow("no call") << QByteArray("GET") << QByteArray("/v1//json/x") << 400 << "";
+    QTest::newRow("format in capitals") << QByteArray("GET") << QByteArray("/v1/K7ABC/JSON/x") << 200 << "K7ABC";
+    // The HamDB forms loggers build, with and without /v1/ and the app.
+    QTest::newRow("no app") << QByteArray("GET") << QByteArray("/v1/K7ABC/json") << 200 << "K7ABC";
+    QTest::newRow("no /v1/") << QByteArray("GET") << QByteArray("/K7ABC/xml/mylogger") << 200 << "K7ABC";
+    QTest::newRow("no /v1/, no app") << QByteArray("GET") << QByteArray("/K7ABC/json") << 200 << "K7ABC";
+    QTest::newRow("no /v1/, a designator") << QByteArray("GET") << QByteArray("/K7ABC/P/json") << 200 << "K7ABC/P";
+    QTest::newRow("APRS station number") << QByteArray("GET") << QByteArray("/v1/K7ABC-9/json/x") << 200 << "K7ABC-9";
+    // The Callook layout under its prefix.
+    QTest::newRow("Callook JSON") << QByteArray("GET") << QByteArray("/callook/K7ABC/json") << 200 << "K7ABC";
+    QTest::newRow("Callook XML") << QByteArray("GET") << QByteArray("/callook/K7ABC/xml") << 200 << "K7ABC";
+    QTest::newRow("Callook, a format it lacks") << QByteArray("GET") << QByteArray("/callook/K7ABC/csv") << 400 << "";
+    QTest::newRow("OPTIONS preflight") << QByteArray("OPTIONS") << QByteArray("/v1/K7ABC/json/x") << 204 << "";
     QTest::newRow("another path") << QByteArray("GET") << QByteArray("/etc/passwd") << 404 << "";
     QTest::newRow("absolute form") << QByteArray("GET") << QByteArray("http://localhost:8888/v1/K7ABC/json/x") << 200 << "K7ABC";
     QTest::newRow("absolute form, no path") << QByteArray("GET") << QByteArray("http://localhost") << 404 << "";
@@ -216,15 +244,23 @@ void TestServiceProtocol::answers() {
     QCOMPARE(r.status, status);
     QCOMPARE(calls, asked.isEmpty() ? QStringList() : QStringList{asked});
     QCOMPARE(r.allowHeader, status == 405);
-    if (target.contains("/xml/") && status == 200) {
+    QCOMPARE(r.preflight, status == 204);
+    if (status == 204)
+        return;
+    if (target.startsWith("/callook/") && status == 200) {
+        // Found: {"status":"VALID",…}; the stand-in record is no amateur licence, so INVALID here.
+        QVERIFY2(r.body.contains("INVALID"), r.body.constData());
+        return;
+    }
+    if (target.toLower().contains("/xml") && status == 200) {
         QCOMPARE(r.contentType, QByteArray("application/xml"));
-        QVERIFY(r.body.contains("<call>" + asked.toLatin1() + "</call>"));
+        QVERIFY(r.body.contains("<call>" + (asked.isEmpty() ? QByteArray("NOT_FOUND") : asked.toLatin1()) + "</call>"));
         return;
     }
     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
     QVERIFY2(!body.isEmpty(), r.body.constData());
-    if (status == 200 && !asked.isEmpty())
-        QCOMPARE(callsignOf(r.body).value(QStringLiteral("call")).toString(), asked);
+    if (status == 200 && !target.startsWith("/health"))
+        QCOMPARE(callsignOf(r.body).value(QStringLiteral("call")).toString(), asked.isEmpty() ? QStringLiteral("NOT_FOUND") : asked);
     if (status != 200) {
         QCOMPARE(body.value(QStringLiteral("error")).toObject().value(QStringLiteral("status")).toInt(), status);
         // What the client sent is never echoed back.
@@ -242,10 +278,74 @@ void TestServiceProtocol::responseBytesForHead() {
     // HEAD: the length of the body GET would send, and no body.
     HttpResponse r;
     r.body = "{\"a\":1}";
-    QCOMPARE(responseBytes(r, true, true),
-             QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 7\r\n"
-                        "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n"));
+    QByteArray bytes = responseBytes(r, true, true);
+    // The date of the answer, as HTTP writes it.
+    const QRegularExpression date(QStringLiteral("Date: [A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT\r\n"));
+    QVERIFY2(date.match(QString::fromLatin1(bytes)).hasMatch(), bytes.constData());
+    bytes.replace(date.match(QString::fromLatin1(bytes)).captured(0).toLatin1(), "");
+    QCOMPARE(bytes, QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: application/json; charset=utf-8\r\n"
+                               "Content-Length: 7\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n"));
     QVERIFY(responseBytes(r, false, false).endsWith("Connection: close\r\n\r\n{\"a\":1}"));
+}
+
+void TestServiceProtocol::hostHeaders_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("status");
+    QTest::newRow("127.0.0.1") << QByteArray("127.0.0.1") << 200;
+    QTest::newRow("127.0.0.1 with the port") << QByteArray("127.0.0.1:8888") << 200;
+    QTest::newRow("localhost") << QByteArray("localhost") << 200;
+    QTest::newRow("localhost in capitals, with the port") << QByteArray("LOCALHOST:8888") << 200;
+    QTest::newRow("[::1]") << QByteArray("[::1]") << 200;
+    QTest::newRow("[::1] with the port") << QByteArray("[::1]:8888") << 200;
+    QTest::newRow("a rebound name") << QByteArray("attacker.example") << 421;
+    QTest::newRow("a rebound name with the port") << QByteArray("attacker.example:8888") << 421;
+    QTest::newRow("localhost as a subdomain") << QByteArray("localhost.attacker.example") << 421;
+    QTest::newRow("another loopback address") << QByteArray("127.0.0.2") << 421;
+    QTest::newRow("the machine's LAN address") << QByteArray("192.168.1.10:8888") << 421;
+    QTest::newRow("[::1] with junk after") << QByteArray("[::1]x") << 421;
+    QTest::newRow("a port that is no number") << QByteArray("localhost:http") << 421;
+    QTest::newRow("empty") << QByteArray("") << 421;
+}
+
+void TestServiceProtocol::hostHeaders() {
+    QFETCH(QByteArray, host);
+    QFETCH(int, status);
+    int asked = 0;
+    const HttpResponse r = answerRequest(getHead("/v1/K7ABC/json/x", "GET", host), [&](const QString& call) {
+        ++asked;
+        HamDbRecord rec;
+        rec.found = true;
+        rec.call = call;
+        return rec;
+    });
+    QCOMPARE(r.status, status);
+    QCOMPARE(asked, status == 200 ? 1 : 0);
+    if (status == 421)
+        QVERIFY(r.close && !r.body.contains(host.isEmpty() ? QByteArray("\x01") : host));
+    // Two Host fields leave the addressee unknown.
+    HttpRequestHead two = getHead("/v1/K7ABC/json/x", "GET", "localhost");
+    two.hostFields = 2;
+    QCOMPARE(answerRequest(two, [](const QString&) { return HamDbRecord(); }).status, 400);
+}
+
+void TestServiceProtocol::namesCasedForEveryLetter_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("answered");
+    QTest::newRow("accents as the import stores them") << QString::fromUtf8("JosÉ GarcÍA") << QString::fromUtf8("José García");
+    QTest::newRow("tilde inside") << QString::fromUtf8("EspaÑOla") << QString::fromUtf8("Española");
+    QTest::newRow("apostrophe") << "O'BRIEN" << "O'Brien";
+    QTest::newRow("as the window's rule for ASCII") << "MCDONALD" << "Mcdonald";
+    QTest::newRow("hyphen") << "SMITH-JONES" << "Smith-Jones";
+    QTest::newRow("digits") << "1ST AVE" << "1St Ave";
+    QTest::newRow("Greek and Cyrillic") << QString::fromUtf8("ΑΘΗΝΑ МОСКВА") << QString::fromUtf8("Αθηνα Москва");
+    QTest::newRow("combining accent") << QString::fromUtf8("CO\u0301TE") << QString::fromUtf8("Co\u0301te");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestServiceProtocol::namesCasedForEveryLetter() {
+    QFETCH(QString, stored);
+    QFETCH(QString, answered);
+    QCOMPARE(properCaseName(stored), answered);
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +364,9 @@ private slots:
     void idleAndTricklingClientsClosed();
     void portInUse();
     void changedAndSwappedDatabaseSeenAtTheNextRequest();
+    void browsersMayReadTheAnswers();
+    void callookLayout_data();
+    void callookLayout();
 
 private:
     LookupDataFiles files() const { return {m_data + QStringLiteral("FCCdata.db"), m_data + QStringLiteral("postal.db")}; }
@@ -280,11 +383,13 @@ void TestLookupService::initTestCase() {
 void TestLookupService::records_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QStringList>("expected");   // key=value pairs
-    QTest::newRow("US amateur") << "K7ABC" << QStringList{"call=K7ABC", "name=Public", "country=United States", "grid=DM42MF"};
+    QTest::newRow("US amateur") << "K7ABC" << QStringList{"call=K7ABC", "name=Public", "country=United States", "grid=DM42mf"};
     QTest::newRow("GMRS only") << "WRAB123" << QStringList{"call=WRAB123", "name=Public", "country=United States"};
     QTest::newRow("reassigned: the latest grant") << "W1DUP" << QStringList{"call=W1DUP", "fname=New", "addr1=3 New St"};
-    QTest::newRow("previous call: the current holder") << "KD7OLD" << QStringList{"call=K7ABC"};
-    QTest::newRow("Canadian") << "VE3ABC" << QStringList{"call=VE3ABC", "class=A", "country=Canada", "grid=FN25DJ"};
+    QTest::newRow("a previous call is not its holder's") << "KD7OLD" << QStringList{"call=NOT_FOUND"};
+    QTest::newRow("portable: the base call's record") << "K7ABC/P" << QStringList{"call=K7ABC"};
+    QTest::newRow("expired: the record with its status") << "N0GONE" << QStringList{"call=N0GONE", "status=E"};
+    QTest::newRow("Canadian") << "VE3ABC" << QStringList{"call=VE3ABC", "class=Basic", "country=Canada", "grid=FN25dj"};
     QTest::newRow("unknown") << "N0NONE" << QStringList{"call=NOT_FOUND", "name=NOT_FOUND", "country=NOT_FOUND"};
 }
 
@@ -312,7 +417,80 @@ void TestLookupService::records() {
         QCOMPARE(c.value(key).toString(), value);
     }
     const QString messages = QJsonDocument::fromJson(a.body).object()[QStringLiteral("hamdb")][QStringLiteral("messages")][QStringLiteral("status")].toString();
-    QCOMPARE(messages, call == QLatin1String("N0NONE") ? QStringLiteral("NOT_FOUND") : QStringLiteral("OK"));
+    QCOMPARE(messages, call == QLatin1String("N0NONE") || call == QLatin1String("KD7OLD") ? QStringLiteral("NOT_FOUND") : QStringLiteral("OK"));
+}
+
+void TestLookupService::browsersMayReadTheAnswers() {
+    LookupService service(files());
+    QCOMPARE(service.start(0), QString());
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+    QVERIFY(s.waitForConnected(3000));
+    // The preflight a browser sends before a request with headers of its own.
+    s.write("OPTIONS /v1/K7ABC/json/weblog HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(service.port()) +
+            "\r\nOrigin: http://127.0.0.1:5500\r\nAccess-Control-Request-Method: GET\r\n"
+            "Access-Control-Request-Headers: x-requested-with\r\n\r\n");
+    const Answer pre = readAnswer(s);
+    QCOMPARE(pre.status, 204);
+    QVERIFY(pre.body.isEmpty());
+    for (const char* header : {"Access-Control-Allow-Origin: *", "Access-Control-Allow-Methods: GET, HEAD, OPTIONS",
+                               "Access-Control-Allow-Headers: Accept, Content-Type, X-Requested-With", "Date: "})
+        QVERIFY2(pre.head.contains(header), pre.head.constData());
+    s.write("GET /v1/K7ABC/json/weblog HTTP/1.1\r\nHost: localhost:" + QByteArray::number(service.port()) +
+            "\r\nOrigin: http://127.0.0.1:5500\r\n\r\n");
+    const Answer a = readAnswer(s);
+    QCOMPARE(a.status, 200);
+    QVERIFY2(a.head.contains("Access-Control-Allow-Origin: *") && a.head.contains("Date: "), a.head.constData());
+    QCOMPARE(callsignOf(a.body).value(QStringLiteral("call")).toString(), QStringLiteral("K7ABC"));
+    // Errors too, so a page can tell a refusal from a network failure.
+    s.write("GET /v1/K7ABC/csv/weblog HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    const Answer csv = readAnswer(s);
+    QCOMPARE(csv.status, 400);
+    QVERIFY(csv.head.contains("Access-Control-Allow-Origin: *"));
+    QVERIFY2(csv.body.contains("json and xml"), csv.body.constData());
+}
+
+void TestLookupService::callookLayout_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("expected");   // path=value pairs; "status=INVALID" alone for none
+    QTest::newRow("a person") << "K7ABC"
+                              << QStringList{"status=VALID", "type=PERSON", "current/callsign=K7ABC", "current/operClass=EXTRA",
+                                             "name=John Q Public", "address/line1=1 Elm St", "address/line2=Tucson, AZ 857011234",
+                                             "location/gridsquare=DM42mf", "location/latitude=32.2217", "otherInfo/expiryDate=01/01/2030",
+                                             "otherInfo/ulsUrl=http://wireless2.fcc.gov/UlsApp/UlsSearch/license.jsp?licKey=101",
+                                             "previous/callsign=KD7OLD"};
+    QTest::newRow("a club") << "W1AW" << QStringList{"status=VALID", "type=CLUB", "name=Arrl Hq Operators Club"};
+    QTest::newRow("a portable call") << "K7ABC/P" << QStringList{"status=VALID", "current/callsign=K7ABC"};
+    QTest::newRow("unknown") << "N0NONE" << QStringList{"status=INVALID"};
+    QTest::newRow("expired") << "N0GONE" << QStringList{"status=INVALID"};
+    QTest::newRow("GMRS is no amateur licence") << "WRAB123" << QStringList{"status=INVALID"};
+    QTest::newRow("Canadian") << "VE3ABC" << QStringList{"status=INVALID"};
+    QTest::newRow("not a call") << "A" << QStringList{"status=INVALID"};
+}
+
+void TestLookupService::callookLayout() {
+    QFETCH(QString, call);
+    QFETCH(QStringList, expected);
+    LookupService service(files());
+    QCOMPARE(service.start(0), QString());
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+    QVERIFY(s.waitForConnected(3000));
+    s.write("GET /callook/" + call.toLatin1() + "/json HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    const Answer a = readAnswer(s);
+    QCOMPARE(a.status, 200);
+    const QJsonObject o = QJsonDocument::fromJson(a.body).object();
+    if (expected == QStringList{QStringLiteral("status=INVALID")})
+        QCOMPARE(o.keys(), QStringList{QStringLiteral("status")});
+    for (const QString& pair : expected) {
+        const QStringList path = pair.section(u'=', 0, 0).split(u'/');
+        const QJsonValue v = path.size() == 1 ? o.value(path[0]) : o.value(path[0]).toObject().value(path[1]);
+        QCOMPARE(pair.section(u'=', 0, 0) + u'=' + v.toString(), pair);
+    }
+    // The same record as XML, under <callook>.
+    s.write("GET /callook/" + call.toLatin1() + "/xml HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    const Answer x = readAnswer(s);
+    QVERIFY2(x.body.contains("<callook><status>" + expected.first().section(u'=', 1).toLatin1() + "</status>"), x.body.constData());
 }
 
 void TestLookupService::keepAlivePipeliningAndHead() {
@@ -353,8 +531,11 @@ void TestLookupService::errorAnswersOverTheWire_data() {
     QTest::newRow("POST") << QByteArray("POST /v1/K7ABC/json/a HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc") << 405 << true;
     QTest::newRow("headers beyond 8 KiB") << QByteArray("GET /health HTTP/1.1\r\nX: " + QByteArray(9000, 'x') + "\r\n\r\n") << 431 << true;
     QTest::newRow("a 100 KB call") << QByteArray("GET /v1/" + QByteArray(100 * 1024, 'A') + "/json/a HTTP/1.1\r\n\r\n") << 431 << true;
-    QTest::newRow("climbing path") << QByteArray("GET /v1/../../etc/passwd/json/x HTTP/1.1\r\n\r\n") << 400 << false;
-    QTest::newRow("NUL") << QByteArray("GET /v1/%00/json/x HTTP/1.1\r\n\r\n") << 400 << false;
+    // Well-formed requests for what cannot be a call: no such call, the connection kept.
+    QTest::newRow("climbing path") << QByteArray("GET /v1/../../etc/passwd/json/x HTTP/1.1\r\n\r\n") << 200 << false;
+    QTest::newRow("NUL") << QByteArray("GET /v1/%00/json/x HTTP/1.1\r\n\r\n") << 200 << false;
+    // A page elsewhere whose name was rebound to this computer.
+    QTest::newRow("a foreign Host") << QByteArray("GET /v1/K7ABC/json/x HTTP/1.1\r\nHost: evil.example:8888\r\n\r\n") << 421 << true;
     QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x01\xfc\x03\x03\r\n\r\n") << 400 << true;
     QTest::newRow("HTTP/0.9 style") << QByteArray("GET /health\r\n\r\n") << 400 << true;
     // What follows a request that closes is never read as a request (a body smuggling one in).
