@@ -158,10 +158,10 @@ BatchResult convertBatchFile(const BatchJob& job, const BatchProgress& progress,
         Database condb, zipdb;
         condb.openReadOnly(job.licenceDatabase);
         zipdb.openReadOnly(job.zipDatabase);
-        // Scattered look-ups over a large file: reading pages through a mapping (SQLite caps the
-        // size at its own limit) costs far less than one system call per page.
+        // Scattered look-ups over a large file read page by page into a large cache: a memory map
+        // would be faster, but a file rewritten from outside meanwhile would kill the program.
         for (Database* db : {&condb, &zipdb})
-            db->exec(QStringLiteral("PRAGMA mmap_size=4294967296"));
+            db->exec(QStringLiteral("PRAGMA cache_size=-262144"));
         // One read transaction for the whole run: without it SQLite takes and drops its file lock
         // and checks the file for changes around every single look-up.
         TransactionGuard licenceSnapshot(condb);

@@ -36,9 +36,9 @@ void Database::openWith(int flags) {
     m_db = db;
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_extended_result_codes(m_db, 1);
-    // Reads through a memory map instead of a read call per page: the searches that join a few
-    // thousand licences from all over the file take half the time.
-    sqlite3_exec(m_db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    // Never through a memory map: a file rewritten or cut short from outside while mapped would
+    // kill the whole program with SIGBUS, where a read call only fails and is told.
+    sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
 }
 
 void Database::open() {

@@ -50,8 +50,8 @@ public:
             return found;
         auto db = std::make_unique<Database>();
         db->openReadOnly(file);
-        if (!mapped)
-            db->exec(QStringLiteral("pragma mmap_size=0"));
+        // No connection maps the file any more (see Database); the two kinds are still kept apart,
+        // since their pages are given back at different moments.
         if (!known)
             id = FileId{};
         return db;

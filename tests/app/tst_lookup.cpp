@@ -366,20 +366,41 @@ void TestLookup::commonLayoutMatchesTheRecordDisplay() {
     CallLookup lookup(m_dm->condb, m_dm->Zipdb);
     const QJsonObject c = QJsonDocument::fromJson(hamDbJson(lookup.find(typed))).object()[QStringLiteral("hamdb")][QStringLiteral("callsign")].toObject();
     auto json = [&](const char* key) { return c.value(QLatin1String(key)).toString(); };
+    // The grid square in the Maidenhead convention (subsquare in small letters), the window's in capitals.
+    auto sameGrid = [](const QString& layout, const QString& window) {
+        QCOMPARE(layout.left(4), window.left(4));
+        QCOMPARE(layout.mid(4), window.mid(4).toLower());
+    };
+    if (typed == QLatin1String("KD7OLD")) {
+        // The window falls back to the licence whose previous call it was; other programs get the
+        // call they asked for or nothing.
+        QCOMPARE(field("edtCallsign"), QStringLiteral("K7ABC"));
+        QCOMPARE(json("call"), QStringLiteral("NOT_FOUND"));
+        return;
+    }
     if (json("country") == QLatin1String("Canada")) {
         const QStringList pairs{"call", "CDNedtCallsign", "fname", "CDNedtFirstName", "name", "CDNedtsurname", "addr1", "CDNedtAddress",
                                 "addr2", "CDNedtCity", "state", "CDNedtProv", "zip", "CDNedtPostal", "lat", "CDNedtLatitude",
-                                "lon", "CDNedtLongitude", "grid", "CDNedtGrid"};
+                                "lon", "CDNedtLongitude"};
         for (int i = 0; i < pairs.size(); i += 2)
             QCOMPARE(json(pairs[i].toLatin1().constData()), field(pairs[i + 1].toLatin1().constData()));
-        QCOMPARE(json("class"), field("CDNedtqual_a") + field("CDNedtqual_b") + field("CDNedtQual_C") + field("CDNedtQual_D"));
+        sameGrid(json("grid"), field("CDNedtGrid"));
+        // The qualifications the window shows as letters, in words.
+        QStringList words;
+        const std::pair<const char*, const char*> marks[] = {
+            {"CDNedtqual_a", "Basic"}, {"CDNedtqual_b", "Morse 5 wpm"}, {"CDNedtQual_C", "Morse 12 wpm"}, {"CDNedtQual_D", "Advanced"}};
+        for (const auto& [box, word] : marks)
+            if (!field(box).trimmed().isEmpty())
+                words << QLatin1String(word);
+        QVERIFY2(json("class").startsWith(words.join(QStringLiteral(", "))), qPrintable(json("class")));
         return;
     }
     QCOMPARE(json("country"), QStringLiteral("United States"));
     const QStringList pairs{"call", "edtCallsign", "addr1", "edtAddress", "addr2", "edtCity", "state", "edtState",
-                            "zip", "edtPostal", "lat", "edtLatitude", "lon", "edtLongitude", "grid", "edtGrid"};
+                            "zip", "edtPostal", "lat", "edtLatitude", "lon", "edtLongitude"};
     for (int i = 0; i < pairs.size(); i += 2)
         QCOMPARE(json(pairs[i].toLatin1().constData()), field(pairs[i + 1].toLatin1().constData()));
+    sameGrid(json("grid"), field("edtGrid"));
     // The display writes the name whole and the class by name; the layout splits and abbreviates.
     QCOMPARE(licenseeName(json("fname"), json("mi"), json("fname").isEmpty() ? QString() : json("name"), json("name")), field("edtName"));
     if (!gmrs)

@@ -720,6 +720,24 @@ void TestLookupService::changedAndSwappedDatabaseSeenAtTheNextRequest() {
     QCOMPARE(nameOf("K7ABC"), QStringLiteral("503"));
     QVERIFY(QFile::rename(data + QStringLiteral("FCCdata.db.old"), data + QStringLiteral("FCCdata.db")));
     QCOMPARE(nameOf("K7ABC"), QStringLiteral("Swapped"));
+    // Rewritten in place from outside (cat other.db > FCCdata.db), cut short, then whole again: the
+    // service answers 503 meanwhile, and the program lives on (a mapped file that shrinks would
+    // have killed it).
+    QFile file(data + QStringLiteral("FCCdata.db"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    for (const QByteArray& replacement : {QByteArray(), whole.left(whole.size() / 3), QByteArray(whole.size(), 'x')}) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(replacement);
+        file.close();
+        const QString got = nameOf("K7ABC");
+        QVERIFY2(got == QLatin1String("503") || got == QLatin1String("NOT_FOUND"), qPrintable(got));
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(whole);
+    file.close();
+    QCOMPARE(nameOf("K7ABC"), QStringLiteral("Swapped"));
 }
 
 int main(int argc, char** argv) {
