@@ -6,6 +6,7 @@
 #include "service/HttpRequest.h"
 #include "service/LookupRoutes.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
@@ -53,7 +54,35 @@ public:
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
         connect(c.deadline, &QTimer::timeout, this, [this, socket] { timedOut(socket); });
         c.deadline->start(m_limits.requestTimeoutMs);
+        m_connections[socket].idleSince = QDateTime::currentMSecsSinceEpoch();
         pump(socket);
+    }
+
+    // The connection that has waited longest for its next request, as ms since the epoch of its
+    // last answer; -1 when every connection of this worker is in the middle of a request.
+    qint64 longestIdleSince() const {
+        qint64 oldest = -1;
+        for (const Connection& c : m_connections)
+            if (!c.closing && c.buffer.isEmpty() && c.idleSince > 0 && (oldest < 0 || c.idleSince < oldest))
+                oldest = c.idleSince;
+        return oldest;
+    }
+
+    // Closes that connection to make room for a new one; false when there is none.
+    bool closeLongestIdle() {
+        QTcpSocket* chosen = nullptr;
+        qint64 oldest = -1;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+            const Connection& c = it.value();
+            if (!c.closing && c.buffer.isEmpty() && c.idleSince > 0 && (oldest < 0 || c.idleSince < oldest)) {
+                oldest = c.idleSince;
+                chosen = it.key();
+            }
+        }
+        if (!chosen)
+            return false;
+        drop(chosen);
+        return true;
     }
 
     void shutdown() {
@@ -73,6 +102,7 @@ private:
         bool halfClosed = false;
         bool pumping = false;   // flush() reports bytes written at once: no second pump inside the first
         bool reparse = false;   // the buffer may hold a whole request the last pump left for later
+        qint64 idleSince = 0;   // ms: since when it has waited for its next request (0: a request is arriving)
     };
 
     void drop(QTcpSocket* socket) {
@@ -190,6 +220,7 @@ private:
                 return;
             }
             c.deadline->start(m_limits.requestTimeoutMs);
+            c.idleSince = c.buffer.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : 0;
         }
     }
 
@@ -280,13 +311,37 @@ public:
 
 private:
     void accept(qintptr descriptor) {
-        if (m_shared->open.load() >= m_max) {
+        if (m_shared->open.load() >= m_max && !makeRoom()) {
+            // Every connection is in the middle of a request: this client hears why, and when to
+            // try again, instead of a bare close.
+            const QByteArray busy = responseBytes(failureResponse(503), false, false);
+            [[maybe_unused]] const ssize_t sent = ::send(int(descriptor), busy.constData(), size_t(busy.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
             ::close(int(descriptor));
             return;
         }
         ++m_shared->open;
         QObject* worker = m_workers[m_next++ % m_workers.size()];
         QMetaObject::invokeMethod(worker, [worker, descriptor] { static_cast<Worker*>(worker)->adopt(descriptor); }, Qt::QueuedConnection);
+    }
+
+    // At the bound, the connection that has waited longest for its next request (a client that
+    // holds connections open without using them) gives way to the new one.
+    bool makeRoom() {
+        Worker* best = nullptr;
+        qint64 oldest = -1;
+        for (QObject* o : m_workers) {
+            auto* w = static_cast<Worker*>(o);
+            qint64 since = -1;
+            QMetaObject::invokeMethod(w, [w, &since] { since = w->longestIdleSince(); }, Qt::BlockingQueuedConnection);
+            if (since > 0 && (oldest < 0 || since < oldest)) {
+                oldest = since;
+                best = w;
+            }
+        }
+        bool closed = false;
+        if (best)
+            QMetaObject::invokeMethod(best, [best, &closed] { closed = best->closeLongestIdle(); }, Qt::BlockingQueuedConnection);
+        return closed;
     }
 
     std::vector<QObject*> m_workers;

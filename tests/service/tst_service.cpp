@@ -611,23 +611,33 @@ void TestLookupService::connectionBound() {
         QVERIFY(open.back()->waitForConnected(3000));
     }
     QTRY_COMPARE(service.openConnections(), 3);
-    // One more is closed at once, without an answer.
+    // One client holding every connection open without using them locks no one out: at the bound
+    // the connection that has waited longest for its next request gives way to the newcomer.
+    QTest::qWait(50);
+    open[1]->write("GET /health HTTP/1.1\r\n\r\n");
+    QCOMPARE(readAnswer(*open[1]).status, 200);
+    open[2]->write("GET /health HTTP/1.1\r\n\r\n");
+    QCOMPARE(readAnswer(*open[2]).status, 200);
     QTcpSocket extra;
     extra.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
-    extra.waitForConnected(3000);
+    QVERIFY(extra.waitForConnected(3000));
     extra.write("GET /health HTTP/1.1\r\n\r\n");
-    QVERIFY(closedByPeer(extra, 3000));
-    QCOMPARE(extra.readAll(), QByteArray());
-    // The open ones are still served; once one leaves, a newcomer is.
-    open[0]->write("GET /health HTTP/1.1\r\n\r\n");
-    QCOMPARE(readAnswer(*open[0]).status, 200);
-    open[1]->disconnectFromHost();
-    QTRY_COMPARE(service.openConnections(), 2);
-    QTcpSocket next;
-    next.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
-    QVERIFY(next.waitForConnected(3000));
-    next.write("GET /health HTTP/1.1\r\n\r\n");
-    QCOMPARE(readAnswer(next).status, 200);
+    QCOMPARE(readAnswer(extra).status, 200);
+    QVERIFY(closedByPeer(*open[0], 3000));
+    open[1]->write("GET /health HTTP/1.1\r\n\r\n");
+    QCOMPARE(readAnswer(*open[1]).status, 200);
+    // When every connection is in the middle of a request, a newcomer hears 503 and when to retry.
+    for (QTcpSocket* busy : {open[1].get(), open[2].get(), &extra})
+        busy->write("GET /health HTTP/1.1\r\nX-Slow: ");
+    QTest::qWait(100);
+    QTcpSocket turnedAway;
+    turnedAway.connectToHost(QHostAddress(QHostAddress::LocalHost), service.port());
+    QVERIFY(turnedAway.waitForConnected(3000));
+    const Answer refused = readAnswer(turnedAway);
+    QCOMPARE(refused.status, 503);
+    QVERIFY2(refused.head.contains("Retry-After: "), refused.head.constData());
+    QVERIFY(closedByPeer(turnedAway, 3000));
+    QCOMPARE(service.openConnections(), 3);
 }
 
 void TestLookupService::idleAndTricklingClientsClosed() {
