@@ -147,13 +147,13 @@ QString BatchConverter::ConvertCallsign(const QString& callSign) {
     return line;
 }
 
-BatchResult convertBatchFile(const BatchJob& job, const BatchProgress& progress, const std::atomic_bool& cancel) {
+BatchResult convertBatchFile(const BatchJob& job, JobControl& control) {
     BatchResult result;
     try {
         const QStringList calls = batchCallSigns(readTextFile(job.inputFile), job.delimiter);
         result.calls = calls.size();
-        if (progress.begun)
-            progress.begun(result.calls);
+        control.setDone(0);
+        control.setTotal(result.calls);
 
         Database condb, zipdb;
         condb.openReadOnly(job.licenceDatabase);
@@ -179,22 +179,19 @@ BatchResult convertBatchFile(const BatchJob& job, const BatchProgress& progress,
                     QStringLiteral("Cannot write \"%1\": %2").arg(job.outputFile, out.errorString()).toStdString());
             buffer.clear();
         };
-        qint64 done = 0;
-        for (const QString& call : calls) {
-            if (cancel.load(std::memory_order_relaxed)) {
-                out.cancelWriting();
-                result.cancelled = true;
-                return result;
+        // A cancel leaves the output file as it was: the save file is dropped unwritten.
+        try {
+            for (const QString& call : calls) {
+                control.checkCancelled();
+                buffer += converter.ConvertCallsign(call).toUtf8();
+                buffer += "\r\n";
+                if (buffer.size() >= 1 << 16)
+                    flush();
+                control.add(1);
             }
-            buffer += converter.ConvertCallsign(call).toUtf8();
-            buffer += "\r\n";
-            if (buffer.size() >= 1 << 16)
-                flush();
-            if (progress.advanced)
-                progress.advanced(++done);
-        }
-        flush();
-        if (cancel.load()) {
+            flush();
+            control.checkCancelled();
+        } catch (const JobCancelled&) {
             out.cancelWriting();
             result.cancelled = true;
             return result;

@@ -9,6 +9,7 @@
 // Collaborators: PreparedAmateurLookup and the record rules (licence), THamUtil (grid), Paths
 // (text decoding), BatchRunner (runs convertBatchFile on a worker thread).
 
+#include "core/Job.h"
 #include "core/Database.h"
 #include "geo/HamCalc.h"
 #include "licence/LicenceQueries.h"
@@ -80,14 +81,9 @@ struct BatchResult {
     QString error;      // what went wrong, when neither ok nor cancelled
 };
 
-struct BatchProgress {
-    // Told once the input has been read, with the number of call signs.
-    std::function<void(qint64 total)> begun;
-    // Told after each call sign.
-    std::function<void(qint64 done)> advanced;
-};
-
 // The whole run: reads the input, opens its own read-only connections to the two databases,
-// converts every call sign and writes the output. Stops without writing anything as soon as
-// `cancel` is set. Reports failures in the result instead of throwing.
-BatchResult convertBatchFile(const BatchJob& job, const BatchProgress& progress, const std::atomic_bool& cancel);
+// converts every call sign and writes the output. Progress goes to the job control (its total is
+// the number of call signs once the input is read, done the calls converted); a cancel of it stops
+// the run without writing anything (result.cancelled). Reports failures in the result instead of
+// throwing.
+BatchResult convertBatchFile(const BatchJob& job, JobControl& control);

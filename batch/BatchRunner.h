@@ -1,7 +1,8 @@
 #pragma once
 // BatchRunner: runs one batch conversion on a worker thread, so the window that started it keeps
-// painting and answering; progress, the end and a failure come back as queued signals, and a
-// cancel stops the run before anything is written. The worker opens its own connections.
+// painting and answering; the progress is read from the job's control, the end and a failure come
+// back as a queued signal, and a cancel stops the run before anything is written. The worker opens
+// its own connections.
 // Collaborators: convertBatchFile (the work), BackgroundJob (its thread), TProcessBatch (starts it,
 // shows its progress).
 
@@ -21,18 +22,16 @@ public:
     ~BatchRunner() override;   // cancels and waits for a running worker
 
     void start(const BatchJob& job);
-    void cancel() { m_cancel = true; }
+    void cancel() { m_worker.cancel(); }
     bool isRunning() const { return m_worker.isRunning(); }
+    // Call signs converted of the total (0 until the input is read).
+    const JobControl& control() const { return m_worker.control(); }
 
 signals:
-    void begun(qint64 total);
-    // At most every few hundredths of a second, and once for the last call sign.
-    void progress(qint64 done, qint64 total);
     void finished(const BatchResult& result);
 
 private:
-    // Declared before the worker, so they outlive its thread.
-    std::atomic_bool m_cancel{false};
+    // Declared before the worker, so it outlives its thread.
     BatchResult m_result;
     BackgroundJob m_worker;
 };

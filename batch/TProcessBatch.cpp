@@ -5,6 +5,7 @@
 #include "ui/WindowLook.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -111,11 +112,20 @@ TProcessBatch::TProcessBatch(QWidget* owner, const TAppContext& context) : QDial
     connect(btnOutFile, &QPushButton::clicked, this, &TProcessBatch::btnOutFileClick);
     connect(btnOK, &QPushButton::clicked, this, &TProcessBatch::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TProcessBatch::btnCancelClick);
-    connect(&m_runner, &BatchRunner::begun, this, [this](qint64 total) {
+    // The bar follows the run's job control, read a few times a second.
+    m_progressTick = new QTimer(this);
+    connect(m_progressTick, &QTimer::timeout, this, [this] {
+        const qint64 total = m_runner.control().total();
         pb1->setRange(0, int(std::max<qint64>(1, total)));
-        pb1->setValue(0);
+        pb1->setValue(int(std::min<qint64>(m_runner.control().done(), std::max<qint64>(1, total))));
     });
-    connect(&m_runner, &BatchRunner::progress, this, [this](qint64 done, qint64) { pb1->setValue(int(done)); });
+    connect(&m_runner, &BatchRunner::finished, this, [this] {
+        m_progressTick->stop();
+        if (const qint64 total = m_runner.control().total(); total > 0) {
+            pb1->setRange(0, int(total));
+            pb1->setValue(int(std::min<qint64>(m_runner.control().done(), total)));
+        }
+    });
     connect(&m_runner, &BatchRunner::finished, this, &TProcessBatch::runFinished);
 }
 
@@ -172,6 +182,7 @@ void TProcessBatch::btnOKClick() {
     pb1->setValue(0);
     setRunning(true);
     m_runner.start(job);
+    m_progressTick->start(50);
 }
 
 void TProcessBatch::btnCancelClick() { reject(); }

@@ -13,6 +13,8 @@
 
 #include <QDialog>
 
+class QTimer;
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -49,6 +51,7 @@ private:
 
     TAppContext m_ctx;
     BatchRunner m_runner;
+    QTimer* m_progressTick = nullptr;
     bool m_closeWhenStopped = false;
 
     QLabel* lbl1 = nullptr;

@@ -109,9 +109,9 @@ int main(int argc, char* argv[]) {
             lookups.push_back(t.nsecsElapsed() / 1e6);
         }
 
-        std::atomic_bool cancel{false};
+        JobControl control;
         t.restart();
-        const BatchResult result = convertBatchFile(job, {}, cancel);
+        const BatchResult result = convertBatchFile(job, control);
         whole.push_back(t.nsecsElapsed() / 1e6);
         if (!result.ok) {
             err << "conversion failed: " << result.error << "\n";

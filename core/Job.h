@@ -33,11 +33,16 @@ public:
     void add(qint64 count) noexcept { m_done.fetch_add(count, std::memory_order_relaxed); }
     void setDone(qint64 count) noexcept { m_done.store(count, std::memory_order_relaxed); }
     qint64 done() const noexcept { return m_done.load(std::memory_order_relaxed); }
+    // Which step of the work is under way, for a window that names its steps (0: the first; an
+    // import's 1: committing).
+    void setStage(int stage) noexcept { m_stage.store(stage, std::memory_order_relaxed); }
+    int stage() const noexcept { return m_stage.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
+    std::atomic<int> m_stage{0};
 };
 
 // Runs piece(0) … piece(count - 1), each exactly once, on up to `threads` threads (the calling

@@ -12,15 +12,13 @@
 #include "data/UlsRecordAssembler.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFileInfo>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Thrown inside run() only, to unwind to the rollback when the user cancels.
-struct Cancelled {};
 
 constexpr int kMaxSkipExamples = 10;
 
@@ -93,13 +91,14 @@ struct ImportEngine::Stats {
     qint64 line = 0;   // line being worked on, for the failure report
 };
 
-ImportEngine::ImportEngine(const ImportJob& job, QObject* parent) : QObject(parent), m_job(job) {
-    qRegisterMetaType<ImportResult>();
-}
-
-void ImportEngine::start() { emit finished(run()); }
+ImportEngine::ImportEngine(const ImportJob& job) : m_job(job) { qRegisterMetaType<ImportResult>(); }
 
 ImportResult ImportEngine::run() {
+    JobControl control;
+    return run(control);
+}
+
+ImportResult ImportEngine::run(JobControl& control) {
     QElapsedTimer timer;
     timer.start();
     ImportResult result;
@@ -108,11 +107,10 @@ ImportResult ImportEngine::run() {
     Stats st{result, {}, importProgressStep(m_job.kind), importProgressStep(m_job.kind), 0};
     Database db;
     try {
-        if (cancelRequested())
-            throw Cancelled{};
-        load(db, st);
+        control.checkCancelled();
+        load(db, st, control);
         result.ok = true;
-    } catch (const Cancelled&) {
+    } catch (const JobCancelled&) {
         result.cancelled = true;
         result.error = QStringLiteral("cancelled");
     } catch (const DatabaseError& e) {
@@ -130,11 +128,8 @@ ImportResult ImportEngine::run() {
         if (!result.cancelled && (db.isOpen() || QFileInfo::exists(m_job.databaseFile))) {
             try {
                 db.open(m_job.databaseFile);
-                settlePendingIndexes(db, importTable(m_job.kind), [this] {
-                    if (cancelRequested())
-                        throw Cancelled{};
-                });
-            } catch (const Cancelled&) {
+                settlePendingIndexes(db, importTable(m_job.kind), [&control] { control.checkCancelled(); });
+            } catch (const JobCancelled&) {
                 result.cancelled = true;
             } catch (const std::exception& e) {
                 result.error += QStringLiteral("; the table's indexes could not be built: %1").arg(QString::fromUtf8(e.what()));
@@ -145,7 +140,7 @@ ImportResult ImportEngine::run() {
     return result;
 }
 
-void ImportEngine::load(Database& db, Stats& st) {
+void ImportEngine::load(Database& db, Stats& st, JobControl& control) {
     const TDataType kind = m_job.kind;
     licenceInsertSql(kind);   // refuses a kind without an import before anything is opened
     LineReader reader(m_job.sourceFile);
@@ -162,7 +157,9 @@ void ImportEngine::load(Database& db, Stats& st) {
     // Nothing is durable before the commit anyway, and a failed load is rolled back and redone.
     db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
 
-    emit begun(reader.estimatedTotalLines());
+    control.setStage(0);
+    control.setTotal(reader.estimatedTotalLines());
+    control.setDone(0);
     TransactionGuard tx(db);
     const QString table = importTable(kind);
     const std::vector<TableIndex> live = tableindexes::live(db, table);
@@ -171,11 +168,11 @@ void ImportEngine::load(Database& db, Stats& st) {
     tableindexes::drop(db, live);
 
     if (isUlsKind(kind))
-        loadUls(db, reader, st);
+        loadUls(db, reader, st, control);
     else if (kind == TDataType::CDN)
-        loadCanadian(db, reader, st);
+        loadCanadian(db, reader, st, control);
     else
-        loadZip(db, reader, st);
+        loadZip(db, reader, st, control);
     st.result.lines = reader.lineNumber();
     st.line = 0;
     // A source that gives nothing is never a successful load: recorded as complete, it would
@@ -184,15 +181,12 @@ void ImportEngine::load(Database& db, Stats& st) {
         throw std::runtime_error(st.result.skipped > 0
                                      ? QStringLiteral("none of its %1 records could be imported").arg(st.result.skipped).toStdString()
                                      : std::string("the file holds no records"));
-    emit committing();
+    control.setStage(1);
     // The GMRS file follows the amateur one into the same table: one index build serves both.
     if (kind == TDataType::AMT_EN || kind == TDataType::AMT_HD)
         tableindexes::leavePending(db, table, live);
     else
-        tableindexes::build(db, table, indexes, [this] {
-            if (cancelRequested())
-                throw Cancelled{};
-        });
+        tableindexes::build(db, table, indexes, [&control] { control.checkCancelled(); });
     sourcerecord::markComplete(db, kind, st.result.rows);
     // A weekly entity file starts the service's data afresh: its archive's date is where the
     // daily changes continue from.
@@ -214,17 +208,17 @@ void ImportEngine::noteSkip(Stats& st, const char* reason, qint64 line, qint64 l
                                      : QStringLiteral("line %1: %2").arg(line).arg(text));
 }
 
-void ImportEngine::lineDone(LineReader& reader, Stats& st, qint64 lines) {
+void ImportEngine::lineDone(LineReader& reader, Stats& st, qint64 lines, JobControl& control) {
     st.result.lines = lines;
     if (lines >= st.nextProgress) {
         st.nextProgress = (lines / st.step + 1) * st.step;
-        emit progress(lines - lines % st.step, reader.estimatedTotalLines());
+        control.setTotal(std::max(reader.estimatedTotalLines(), lines));
+        control.setDone(lines - lines % st.step);
     }
-    if (cancelRequested())
-        throw Cancelled{};
+    control.checkCancelled();
 }
 
-void ImportEngine::loadUls(Database& db, LineReader& reader, Stats& st) {
+void ImportEngine::loadUls(Database& db, LineReader& reader, Stats& st, JobControl& control) {
     LicenceRowWriter ins(db, m_job.kind);
     UlsRowVisitor visit;
     visit.row = [&](const UlsRecordAssembler::Record& rec, const RowValues& row) {
@@ -241,11 +235,11 @@ void ImportEngine::loadUls(Database& db, LineReader& reader, Stats& st) {
         st.line = rec.firstLine;
         noteSkip(st, reason, rec.firstLine, rec.lines());
     };
-    visit.done = [&](qint64 lastLine) { lineDone(reader, st, lastLine); };
+    visit.done = [&](qint64 lastLine) { lineDone(reader, st, lastLine, control); };
     readUlsRows(reader, m_job.kind, st.counties, visit);
 }
 
-void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st) {
+void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st, JobControl& control) {
     LicenceRowWriter ins(db, TDataType::CDN);
     std::string_view line;
     // Title, blank, count and blank lines come before the records.
@@ -262,11 +256,11 @@ void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st) {
             ins.insert(row);
             ++st.result.rows;
         }
-        lineDone(reader, st, reader.lineNumber());
+        lineDone(reader, st, reader.lineNumber(), control);
     }
 }
 
-void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st) {
+void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st, JobControl& control) {
     Statement ins(db, licenceInsertSql(TDataType::ZIP));
     std::string_view physical;
     ZipRow row;
@@ -274,7 +268,7 @@ void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st) {
         st.line = reader.lineNumber();
         if (reader.lastLineTooLong()) {
             noteSkip(st, skip::TooLong, st.line);
-            lineDone(reader, st, reader.lineNumber());
+            lineDone(reader, st, reader.lineNumber(), control);
             continue;
         }
         // A CR on its own ends a line of the zip list as well.
@@ -298,7 +292,7 @@ void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st) {
                 break;
             start = cr + 1;
         }
-        lineDone(reader, st, reader.lineNumber());
+        lineDone(reader, st, reader.lineNumber(), control);
     }
 }
 
@@ -308,23 +302,17 @@ ImportThread::ImportThread(const ImportJob& job, QObject* parent)
     : QObject(parent), m_engine(std::make_unique<ImportEngine>(job)) {
     m_result.kind = job.kind;
     m_result.file = job.sourceFile;
-    // The engine stays on this thread; its run() goes on the worker, whose signals come here queued.
-    connect(m_engine.get(), &ImportEngine::begun, this, &ImportThread::begun);
-    connect(m_engine.get(), &ImportEngine::progress, this, &ImportThread::progress);
-    connect(m_engine.get(), &ImportEngine::committing, this, &ImportThread::committing);
     // Told once the worker has ended and let go of the database.
     connect(&m_worker, &BackgroundJob::finished, this, [this](const JobOutcome&) { emit finished(m_result); });
 }
 
-ImportThread::~ImportThread() { m_engine->cancel(); }
+ImportThread::~ImportThread() = default;   // the worker cancels and waits
 
 void ImportThread::start() {
     // One run per object, as the import window makes one for each import.
     if (m_started)
         return;
     m_started = true;
-    m_worker.start(QStringLiteral("import"), [this](JobControl&) { m_result = m_engine->run(); });
+    m_worker.start(QStringLiteral("import"), [this](JobControl& control) { m_result = m_engine->run(control); });
 }
-
-void ImportThread::cancel() { m_engine->cancel(); }
 

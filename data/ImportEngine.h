@@ -3,11 +3,13 @@
 // run(): its own connection, bulk-load settings, the table's indexes dropped before the load
 // and built again after it in the same transaction (after the amateur file of FCC_HD and
 // FCC_EN the build waits for the GMRS file, see TableIndexes), one prepared insert with bound
-// values, progress by signals, cancel by an atomic flag. A load that completes notes its source
+// values. Progress and cancel go through the JobControl it is given (lines read of the estimated
+// total; stage 1 while it commits; a cancel is JobCancelled at the next line). A load that completes notes its source
 // (sourcerecord) in its own transaction; a file that gives no rows is a failure. Any failure or
 // a cancel rolls the whole file back; run() never throws and reports the file, the line and the
 // reason instead.
-// ImportThread: runs one engine on a BackgroundJob and hands its signals to the owner's thread.
+// ImportThread: runs one engine on a BackgroundJob; its owner reads the progress from the job's
+// control and hears the end by a signal.
 // Collaborators: LineReader/UlsRecordAssembler (input), RecordParsers (rows), Database,
 // TfrmDataProcess and the headless importer (callers).
 
@@ -67,36 +69,25 @@ int importProgressStep(TDataType kind);
 // The table a kind fills.
 QString importTable(TDataType kind);
 
-class ImportEngine : public QObject {
-    Q_OBJECT
+class ImportEngine {
 public:
-    explicit ImportEngine(const ImportJob& job, QObject* parent = nullptr);
+    explicit ImportEngine(const ImportJob& job);
 
-    ImportResult run();
-    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-    bool cancelRequested() const { return m_cancel.load(std::memory_order_relaxed); }
+    // Never throws: a failure or a cancel is in the result.
+    ImportResult run(JobControl& control);
+    ImportResult run();   // nothing to cancel, no one watching
     const ImportJob& job() const { return m_job; }
-
-public slots:
-    void start();   // run(), then finished()
-
-signals:
-    void begun(qint64 totalLinesEstimate);
-    void progress(qint64 linesDone, qint64 totalLinesEstimate);
-    void committing();
-    void finished(const ImportResult& result);
 
 private:
     struct Stats;
-    void load(Database& db, Stats& st);
-    void loadUls(Database& db, LineReader& reader, Stats& st);
-    void loadCanadian(Database& db, LineReader& reader, Stats& st);
-    void loadZip(Database& db, LineReader& reader, Stats& st);
-    void lineDone(LineReader& reader, Stats& st, qint64 lines);
+    void load(Database& db, Stats& st, JobControl& control);
+    void loadUls(Database& db, LineReader& reader, Stats& st, JobControl& control);
+    void loadCanadian(Database& db, LineReader& reader, Stats& st, JobControl& control);
+    void loadZip(Database& db, LineReader& reader, Stats& st, JobControl& control);
+    void lineDone(LineReader& reader, Stats& st, qint64 lines, JobControl& control);
     void noteSkip(Stats& st, const char* reason, qint64 line, qint64 lines = 1);
 
     ImportJob m_job;
-    std::atomic<bool> m_cancel{false};
 };
 
 class ImportThread : public QObject {
@@ -106,14 +97,13 @@ public:
     ~ImportThread() override;   // cancels and waits for a running worker
 
     void start();
-    void cancel();
+    void cancel() { m_worker.cancel(); }
     bool isRunning() const { return m_worker.isRunning(); }
     const ImportResult& result() const { return m_result; }
+    // How far the running import has come: lines done of the estimated total, stage 1 when committing.
+    const JobControl& control() const { return m_worker.control(); }
 
 signals:
-    void begun(qint64 totalLinesEstimate);
-    void progress(qint64 linesDone, qint64 totalLinesEstimate);
-    void committing();
     void finished(const ImportResult& result);
 
 private:

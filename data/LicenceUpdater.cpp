@@ -310,7 +310,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         steps.import = [&](const ImportJob& job) {
             control.checkCancelled();
             ImportEngine engine(job);
-            return engine.run();
+            return engine.run(control);
         };
         UpdateSequence sequence(plan, steps);
         UpdateOutcome outcome;
@@ -324,6 +324,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         sequence.start();
         if (!ended)
             loop.exec();
+        // A cancel inside an import stopped the sequence before its swap: the data is as it was.
+        control.checkCancelled();
         if (outcome.result == UpdateOutcome::Result::Completed) {
             report.weeklyLoaded = true;
             state.setPending(options.services.canadianArchiveUrl(), false);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmDataProcess::TfrmDataProcess(QWidget* owner, TDataType dataType, const QString& fileName, const ImportJob& job)
@@ -70,14 +71,25 @@ void TfrmDataProcess::FormShow() {
     txtFileName->setText(m_fileName);
     txtRecordType->setText(importCaption(m_dataType));
     m_worker = new ImportThread(m_job, this);
-    connect(m_worker, &ImportThread::begun, this, [this](qint64 total) { showTotal(total); });
-    connect(m_worker, &ImportThread::progress, this, [this](qint64 done, qint64 total) {
-        showTotal(std::max(total, done));
-        pb1->setValue(int(done));
-    });
-    connect(m_worker, &ImportThread::committing, this, [this] { lblCommit->setVisible(true); });
     connect(m_worker, &ImportThread::finished, this, &TfrmDataProcess::QueryFinished);
     m_worker->start();
+    // The figures come from the import's job control, read a few times a second.
+    auto* tick = new QTimer(this);
+    connect(tick, &QTimer::timeout, this, &TfrmDataProcess::showProgress);
+    connect(m_worker, &ImportThread::finished, tick, &QTimer::stop);
+    tick->start(100);
+}
+
+void TfrmDataProcess::showProgress() {
+    if (!m_worker)
+        return;
+    const JobControl& control = m_worker->control();
+    const qint64 done = control.done(), total = control.total();
+    if (total > 0)
+        showTotal(std::max(total, done));
+    pb1->setValue(int(std::min<qint64>(done, pb1->maximum())));
+    if (control.stage() == 1)
+        lblCommit->setVisible(true);
 }
 
 void TfrmDataProcess::showTotal(qint64 lines) {
@@ -86,6 +98,7 @@ void TfrmDataProcess::showTotal(qint64 lines) {
 }
 
 void TfrmDataProcess::QueryFinished(const ImportResult& result) {
+    showProgress();   // where it ended, whatever the last tick saw
     m_result = result;
     m_ended = true;
     if (result.ok)

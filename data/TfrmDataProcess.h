@@ -42,6 +42,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showProgress();
     void FormShow();
     void QueryFinished(const ImportResult& result);
     void askToCancel();

@@ -5,6 +5,7 @@
 // but a call of 3 to 10 of [A-Z0-9/]; every answer is a JSON or XML body with a known status.
 
 #include "FuzzSupport.h"
+#include "core/CallSign.h"
 #include "service/HttpRequest.h"
 #include "service/LookupRoutes.h"
 
@@ -40,17 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QM_FUZZ_CHECK(p.consumed > 0 && p.consumed <= part.size() && p.consumed <= limit);
             QM_FUZZ_CHECK(part.first(p.consumed).endsWith("\n\n") || part.first(p.consumed).endsWith("\n\r\n"));
             const HttpResponse r = answerRequest(p.head, [](const QString& call) {
-                QM_FUZZ_CHECK(call.size() >= 3 && call.size() <= 10);
+                // Only what the call-sign rule accepts is ever looked up: letters, digits, the
+                // slashes of designators and an APRS station number's dash.
+                QM_FUZZ_CHECK(!callSignCandidates(call).isEmpty());
                 for (QChar c : call)
                     QM_FUZZ_CHECK((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                  || c == QLatin1Char('/'));
+                                  || c == QLatin1Char('/') || c == QLatin1Char('-'));
                 HamDbRecord rec;
                 rec.found = call.size() % 2 == 0;
                 rec.call = call;
                 return rec;
             });
-            QM_FUZZ_CHECK(r.status == 200 || r.status == 400 || r.status == 404 || r.status == 405);
-            QM_FUZZ_CHECK(r.body.startsWith('{') || r.body.startsWith('<'));
+            QM_FUZZ_CHECK(r.status == 200 || r.status == 204 || r.status == 400 || r.status == 404 || r.status == 405 || r.status == 421);
+            QM_FUZZ_CHECK(r.status == 204 ? r.body.isEmpty() : (r.body.startsWith('{') || r.body.startsWith('<')));
             const QByteArray out = responseBytes(r, p.head.method == "HEAD", p.head.keepAlive);
             QM_FUZZ_CHECK(out.startsWith("HTTP/1.1 "));
             break;

@@ -257,16 +257,12 @@ void TestBatch::wholeRunWritesCsvLines() {
     const QString out = dir.filePath(QStringLiteral("calls.csv"));
     writeFile(in, "k7abc\r\n\r\nWRAB123\nW1AW");
     writeFile(out, "old contents");
-    qint64 begun = -1, last = 0;
-    BatchProgress progress;
-    progress.begun = [&](qint64 n) { begun = n; };
-    progress.advanced = [&](qint64 done) { last = done; };
-    std::atomic_bool cancel{false};
-    const BatchResult r = convertBatchFile(job(in, out), progress, cancel);
+    JobControl control;
+    const BatchResult r = convertBatchFile(job(in, out), control);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.calls, 4);
-    QCOMPARE(begun, 4);
-    QCOMPARE(last, 4);
+    QCOMPARE(control.total(), 4);
+    QCOMPARE(control.done(), 4);
     QCOMPARE(readFile(out), kHeader + "\r\n" + kK7abc.toUtf8() + "\r\n\r\n\r\n" + kW1aw.toUtf8() + "\r\n");
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"calls.csv", "calls.txt"}));
 }
@@ -290,8 +286,10 @@ void TestBatch::failedOrCancelledRunLeavesOutput() {
         j.licenceDatabase = dir.filePath(QStringLiteral("none.db"));
     if (case_ == QLatin1String("folder"))
         j.outputFile = dir.filePath(QStringLiteral("no/such/folder/calls.csv"));
-    std::atomic_bool cancel{case_ == QLatin1String("cancel")};
-    const BatchResult r = convertBatchFile(j, {}, cancel);
+    JobControl control;
+    if (case_ == QLatin1String("cancel"))
+        control.cancel();
+    const BatchResult r = convertBatchFile(j, control);
     QVERIFY(!r.ok);
     QCOMPARE(r.cancelled, case_ == QLatin1String("cancel"));
     QCOMPARE(r.error.isEmpty(), r.cancelled);
@@ -310,14 +308,16 @@ void TestBatch::runnerWorksOffTheWindowThread() {
     const QString in = dir.filePath(QStringLiteral("calls.txt"));
     writeFile(in, "W1AW\nK7ABC\n");
     BatchRunner runner;
-    QThread* workThread = nullptr;
-    connect(&runner, &BatchRunner::begun, this, [&] { workThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QList<QThread*> endThreads;
+    connect(&runner, &BatchRunner::finished, this, [&] { endThreads << QThread::currentThread(); });
     QSignalSpy finished(&runner, &BatchRunner::finished);
     runner.start(job(in, dir.filePath(QStringLiteral("out.csv"))));
     QVERIFY(runner.isRunning());
     QVERIFY(finished.wait(10000));
     QVERIFY(!runner.isRunning());
-    QVERIFY(workThread && workThread != QThread::currentThread());
+    // The end is heard on the starting thread; the figures stay readable from the job control.
+    QCOMPARE(endThreads, QList<QThread*>{QThread::currentThread()});
+    QCOMPARE(runner.control().done(), 2);
     QVERIFY(finished.first().first().value<BatchResult>().ok);
 }
 

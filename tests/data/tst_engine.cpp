@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 QByteArray amLines(int n, int badAt = 0) {
@@ -188,8 +191,9 @@ void TestEngine::cancelledIndexBuildStaysPending() {
     const QString gmrsFile = fx.path(QStringLiteral("gmrs-en.dat"));
     writeBytes(gmrsFile, enLines(10, 3));
     ImportEngine gmrs(fx.job(TDataType::GMRS_EN, gmrsFile));
-    gmrs.cancel();
-    QVERIFY(gmrs.run().cancelled);
+    JobControl stopped;
+    stopped.cancel();
+    QVERIFY(gmrs.run(stopped).cancelled);
     QCOMPARE(pendingIndexCount(db), pending);
     settlePendingIndexes(db);   // the next start
     QCOMPARE(pendingIndexCount(db), 0);
@@ -291,23 +295,27 @@ void TestEngine::progressEveryStep() {
     const QString file = fx.path(QStringLiteral("source.txt"));
     writeBytes(file, content);
     ImportEngine engine(fx.job(TDataType(kind), file));
-    QList<qint64> seen, totals;
-    qint64 begun = -1;
-    connect(&engine, &ImportEngine::begun, this, [&](qint64 total) { begun = total; });
-    connect(&engine, &ImportEngine::progress, this, [&](qint64 done, qint64 total) {
-        seen << done;
-        totals << total;
+    // The job control a window reads: lines in whole steps of the estimated total, stage 1 once it
+    // commits. A watcher reads it as the window would.
+    JobControl control;
+    std::atomic_bool running{true};
+    QList<qint64> seen;
+    std::thread watcher([&] {
+        while (running)
+            if (const qint64 d = control.done(); seen.isEmpty() || seen.last() != d)
+                seen << d;
     });
-    QSignalSpy committing(&engine, &ImportEngine::committing);
-    const ImportResult r = engine.run();
+    const ImportResult r = engine.run(control);
+    running = false;
+    watcher.join();
+    for (const qint64 d : seen)
+        QVERIFY2(d == 0 || reports.contains(d), qPrintable(QString::number(d)));
     QVERIFY2(r.ok, qPrintable(r.error));
     const qint64 lines = content.count('\n');
     QCOMPARE(r.lines, lines);
-    QCOMPARE(begun, lines);
-    QCOMPARE(seen, reports);
-    for (const qint64 t : totals)
-        QCOMPARE(t, lines);
-    QCOMPARE(committing.count(), 1);
+    QCOMPARE(control.total(), lines);
+    QCOMPARE(control.done(), reports.last());
+    QCOMPARE(control.stage(), 1);
 }
 
 void TestEngine::rejectedRowRollsBack() {
@@ -355,9 +363,10 @@ void TestEngine::importsThatWriteNothing() {
     if (fileThere)
         writeBytes(file, amLines(10));
     ImportEngine engine(fx.job(kind, file));
+    JobControl control;
     if (cancelFirst)
-        engine.cancel();
-    const ImportResult r = engine.run();
+        control.cancel();
+    const ImportResult r = engine.run(control);
     QVERIFY(!r.ok);
     QCOMPARE(r.cancelled, cancelFirst);
     QCOMPARE(r.errorLine, 0);
@@ -373,16 +382,20 @@ void TestEngine::cancelRollsBack() {
     ImportFixture fx;
     const QStringList indexes = fx.indexSql(QStringLiteral("FCC_AM"));
     const QString file = fx.path(QStringLiteral("AM.dat"));
-    writeBytes(file, amLines(5000));
+    writeBytes(file, amLines(200000));
     ImportEngine engine(fx.job(TDataType::AMT_AM, file));
-    connect(&engine, &ImportEngine::progress, this, [&](qint64 done, qint64) {
-        if (done == 2000)
-            engine.cancel();
+    // Cancelled from another thread once the import is under way, as the window's Cancel does.
+    JobControl control;
+    std::thread canceller([&] {
+        while (control.done() < 2000)
+            std::this_thread::yield();
+        control.cancel();
     });
-    const ImportResult r = engine.run();
+    const ImportResult r = engine.run(control);
+    canceller.join();
     QVERIFY(!r.ok);
     QVERIFY(r.cancelled);
-    QCOMPARE(r.errorLine, 2000);
+    QVERIFY2(r.errorLine >= 2000 && r.errorLine < 200000, qPrintable(QString::number(r.errorLine)));
     QVERIFY(r.failureText().contains(QLatin1String("cancelled")));
     QCOMPARE(fx.count(QStringLiteral("FCC_AM")), 0);
     QCOMPARE(fx.indexSql(QStringLiteral("FCC_AM")), indexes);
@@ -393,16 +406,17 @@ void TestEngine::threadedImport() {
     const QString file = fx.path(QStringLiteral("AM.dat"));
     writeBytes(file, amLines(5000));
     ImportThread worker(fx.job(TDataType::AMT_AM, file));
-    QList<QThread*> progressThreads;
-    connect(&worker, &ImportThread::progress, this, [&](qint64, qint64) { progressThreads << QThread::currentThread(); });
+    QList<QThread*> endThreads;
+    connect(&worker, &ImportThread::finished, this, [&] { endThreads << QThread::currentThread(); });
     QSignalSpy finished(&worker, &ImportThread::finished);
     worker.start();
     QVERIFY(worker.isRunning());
     QVERIFY(finished.wait(30000));
     QVERIFY(!worker.isRunning());
-    QCOMPARE(progressThreads.size(), 2);
-    for (QThread* t : progressThreads)
-        QCOMPARE(t, QThread::currentThread());
+    // The end is heard on the starting thread; the figures stay readable from the job control.
+    QCOMPARE(endThreads, QList<QThread*>{QThread::currentThread()});
+    QCOMPARE(worker.control().done(), 4000);   // the last whole step
+    QCOMPARE(worker.control().stage(), 1);
     const auto r = finished.at(0).at(0).value<ImportResult>();
     QVERIFY(r.ok);
     QCOMPARE(r.rows, 5000);
