@@ -16,7 +16,9 @@ TEXEVersionData ReadVersionData(const QString& exeFileName) {
     v.LegalCopyright = QStringLiteral("Copyright (C) 2026 Quillmarsh developers");
     v.OriginalFileName = QFileInfo(exeFileName).fileName();
     v.ProductName = QStringLiteral("Quillmarsh");
-    v.ProductVersion = v.FileVersion;
+    // The version people see, in the form the package and --version give; FileVersion keeps four
+    // numbers for the update check.
+    v.ProductVersion = QStringLiteral(QM_VERSION_TEXT);
     v.Comments = QStringLiteral("Look-up of US amateur and GMRS licences and Canadian amateur call signs");
     return v;
 }

@@ -111,6 +111,10 @@ struct DayPart {
     TDataType kind;
 };
 
+int tableOf(TDataType kind) {
+    return kind == TDataType::AMT_EN || kind == TDataType::GMRS_EN ? 0 : kind == TDataType::AMT_AM ? 2 : 1;
+}
+
 std::vector<DayPart> dayParts(DailyService service) {
     if (service == DailyService::Amateur)
         return {{"EN.dat", TDataType::AMT_EN}, {"HD.dat", TDataType::AMT_HD}, {"AM.dat", TDataType::AMT_AM}};
@@ -178,9 +182,17 @@ DayChanges readDayFolder(const QString& folder, DailyService service, const Coun
     if (service == DailyService::Gmrs && QFileInfo(day.folder + QStringLiteral("AM.dat")).size() > 0)
         throw DailyRefused(QStringLiteral("it holds amateur records (AM.dat), so it is no GMRS archive"));
     day.counties = std::make_shared<const CountyTable>(counties);
-    readDayRows(day.folder, service, counties, [&](const DayPart&, const RowValues& row) {
+    std::vector<std::string_view> values;
+    readDayRows(day.folder, service, counties, [&](const DayPart& part, const RowValues& row) {
         day.licences.emplace(row.value(0));
         ++day.rows;
+        values.clear();
+        for (int i = 0; i < row.count(); ++i)
+            values.push_back(row.value(i));
+        auto it = day.digests.find(row.value(0));
+        if (it == day.digests.end())
+            it = day.digests.emplace(std::string(row.value(0)), std::array<RowsDigest, 3>{}).first;
+        it->second[size_t(tableOf(part.kind))].add(rowHash(values));
     });
     return day;
 }
@@ -213,24 +225,44 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
         throw DailyRefused(QStringLiteral("%1 of its licences belong to the other service (licence %2 among them)")
                                .arg(foreign)
                                .arg(QString::fromUtf8(firstForeign.data(), qsizetype(firstForeign.size()))));
+    // A table whose rows of a licence the day leaves exactly as they are is not touched: a renewal
+    // rewrites the HD row, not the entity row and its seven indexes.
+    std::map<std::string_view, std::array<bool, 3>> kept;
     qint64 n = 0;
+    std::vector<std::string_view> values;
     for (const std::string& usi : day.licences) {
-        remover.remove(usi);
+        const auto digest = day.digests.find(usi);
+        std::array<bool, 3> keep{false, false, false};
+        for (int table = 0; table < 3; ++table) {
+            RowsDigest now;
+            remover.forEachRow(usi, table, [&](const Statement& st) {
+                values.clear();
+                for (int c = 0; c < st.columnCount(); ++c)
+                    values.push_back(std::string_view(st.utf8(c).data(), size_t(st.utf8(c).size())));
+                now.add(rowHash(values));
+            });
+            keep[size_t(table)] = digest != day.digests.end() && now.count > 0 && now == digest->second[size_t(table)];
+            if (!keep[size_t(table)])
+                remover.remove(usi, table);
+        }
+        kept.emplace(usi, keep);
         if (control && (++n & 0xFF) == 0)
             control->checkCancelled();
     }
     std::vector<std::unique_ptr<LicenceRowWriter>> writers;
     qint64 written = 0;
     readDayRows(day.folder, day.service, day.counties ? *day.counties : CountyTable(), [&](const DayPart& part, const RowValues& row) {
-        const size_t i = part.kind == TDataType::AMT_EN || part.kind == TDataType::GMRS_EN ? 0 : part.kind == TDataType::AMT_AM ? 2 : 1;
+        const size_t i = size_t(tableOf(part.kind));
         if (writers.empty())
             writers.resize(3);
         if (!writers[i])
             writers[i] = std::make_unique<LicenceRowWriter>(condb, part.kind);
         // The files were checked when the day was read; one that changed since is not the day read.
-        if (!day.licences.contains(row.value(0)))
+        const auto keep = kept.find(row.value(0));
+        if (keep == kept.end())
             throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
-        writers[i]->insert(row);
+        if (!keep->second[size_t(tableOf(part.kind))])
+            writers[i]->insert(row);
         if ((++written & 0xFF) == 0 && control)
             control->checkCancelled();
     });

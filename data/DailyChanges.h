@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -61,6 +63,17 @@ public:
 };
 
 // One day's rows, read from its extracted folder (EN.dat, HD.dat, for amateur AM.dat, counts).
+// An order-free digest of a set of rows: their count and the sum of each row's hash.
+struct RowsDigest {
+    quint64 count = 0;
+    quint64 sum = 0;
+    void add(quint64 rowHash) {
+        ++count;
+        sum += rowHash;
+    }
+    bool operator==(const RowsDigest&) const = default;
+};
+
 // One day, read and checked whole: its date and every licence it names. Its rows are read again
 // from the folder while they are written, so a day never needs memory for all of them at once.
 struct DayChanges {
@@ -70,6 +83,9 @@ struct DayChanges {
     std::shared_ptr<const CountyTable> counties;
     std::set<std::string, std::less<>> licences;   // every unique_system_identifier the day names
     qint64 rows = 0;
+    // Per licence and table (EN, HD, AM): a digest of the day's rows, so that rows the day leaves
+    // as they are need not be deleted and written again (each EN row sits in seven indexes).
+    std::map<std::string, std::array<RowsDigest, 3>, std::less<>> digests;
 };
 // Throws DailyRefused when a record file or the counts file is missing or unreadable, a record
 // is damaged beyond the import's rules, a licence id is not a number, or a record belongs to the

@@ -46,7 +46,8 @@ LicenceRemover::LicenceRemover(Database& db, DailyService service)
       m_other(db, QStringLiteral("select 1 from FCC_EN where unique_system_identifier = ?1 and service <> ?2 limit 1")),
       m_en(db, QStringLiteral("delete from FCC_EN where unique_system_identifier = ?1 and service = ?2")),
       m_hd(db, QStringLiteral("delete from FCC_HD") + QLatin1String(kNotOther)),
-      m_am(db, QStringLiteral("delete from FCC_AM") + QLatin1String(kNotOther)) {}
+      m_am(db, QStringLiteral("delete from FCC_AM") + QLatin1String(kNotOther)),
+      m_db(db) {}
 
 bool LicenceRemover::heldByOtherService(std::string_view usi) {
     m_other.bindStaticText(1, usi.data(), int(usi.size()));
@@ -57,9 +58,43 @@ bool LicenceRemover::heldByOtherService(std::string_view usi) {
 }
 
 void LicenceRemover::remove(std::string_view usi) {
-    for (Statement* st : {&m_en, &m_hd, &m_am}) {
-        st->bindStaticText(1, usi.data(), int(usi.size()));
-        st->bind(2, m_code);
-        st->execute();
+    for (int table = 0; table < 3; ++table)
+        remove(usi, table);
+}
+
+void LicenceRemover::remove(std::string_view usi, int table) {
+    Statement* st = table == 0 ? &m_en : table == 1 ? &m_hd : &m_am;
+    st->bindStaticText(1, usi.data(), int(usi.size()));
+    st->bind(2, m_code);
+    st->execute();
+}
+
+void LicenceRemover::forEachRow(std::string_view usi, int table, const std::function<void(const Statement&)>& row) {
+    static const char* const kRows[] = {"select * from FCC_EN where unique_system_identifier = ?1 and service = ?2",
+                                        "select * from FCC_HD where unique_system_identifier = ?1",
+                                        "select * from FCC_AM where unique_system_identifier = ?1"};
+    if (!m_rows[table])
+        m_rows[table].emplace(m_db, QLatin1String(kRows[table]));
+    Statement& st = *m_rows[table];
+    st.reset();
+    st.bindStaticText(1, usi.data(), int(usi.size()));
+    if (table == 0)
+        st.bind(2, m_code);
+    while (st.step())
+        row(st);
+    st.reset();
+}
+
+quint64 rowHash(const std::vector<std::string_view>& values) {
+    quint64 h = 1469598103934665603ULL;
+    for (const std::string_view v : values) {
+        for (const char c : v)
+            h = (h ^ quint64(static_cast<unsigned char>(c))) * 1099511628211ULL;
+        h = (h ^ 0x1FULL) * 1099511628211ULL;   // the field separator
     }
+    // Spread, so that sums of row hashes do not cancel.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
 }

@@ -8,7 +8,10 @@
 #include "core/ImportTypes.h"
 #include "data/LicenceDates.h"
 
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 class RowValues;
 
@@ -33,8 +36,18 @@ public:
     bool heldByOtherService(std::string_view usi);
     // Deletes the licence's entity row of this service and its HD and AM rows.
     void remove(std::string_view usi);
+    // The same for one table only: 0 FCC_EN, 1 FCC_HD, 2 FCC_AM.
+    void remove(std::string_view usi, int table);
+    // Each row of that table the licence holds now, its values as text in column order.
+    void forEachRow(std::string_view usi, int table, const std::function<void(const Statement&)>& row);
 
 private:
     QString m_code;
     Statement m_other, m_en, m_hd, m_am;
+    std::optional<Statement> m_rows[3];
+    Database& m_db;
 };
+
+// The hash a row digest adds for one row's values (the same for a row read from the day's files
+// and from the table).
+quint64 rowHash(const std::vector<std::string_view>& values);

@@ -105,7 +105,7 @@ void TAboutBox::FormCreate() {
     ProgramIcon->setPixmap(icon.pixmap(QSize(60, 60)));
     VersioData = GetEXEVersionData(QCoreApplication::applicationFilePath());
     ProductName->setText(VersioData.ProductName);
-    Version->setText(QStringLiteral("Versiom: ") + VersioData.FileVersion);
+    Version->setText(QStringLiteral("Versiom: ") + VersioData.ProductVersion);
     Comments->setText(VersioData.Comments);
     Copyright->setText(VersioData.LegalCopyright);
     LabelOS->setText(QStringLiteral("Operating System: ") + GetOS());

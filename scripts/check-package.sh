@@ -70,6 +70,11 @@ for tool in quillmarsh quillmarsh-import quillmarsh-lookup; do
     version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$tool" --version) || fail "$tool --version failed"
     [ "$version" = "$tool $(dpkg-deb -f "$deb" Version)" ] || fail "$tool --version said: $version"
     "$root/usr/bin/$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help gives no usage"
+    # An option no program knows is named on standard error with status 2, never a window.
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$tool" --bogus >"$root/bogus.out" 2>"$root/bogus.err" || status=$?
+    [ "$status" = 2 ] && grep -q "bogus" "$root/bogus.err" && [ ! -s "$root/bogus.out" ] \
+        || fail "$tool --bogus: status $status, said: $(cat "$root/bogus.err")"
 done
 ! ldd "$root/usr/bin/quillmarsh" | grep 'not found' || fail "quillmarsh needs a library that is not installed"
 

@@ -172,7 +172,7 @@ void TestCheckDatabases::toolRunsFromAScript() {
     // The problem named on standard error, with where to read more.
     const QByteArray said = tool.readAllStandardError();
     QVERIFY2(said.startsWith("quillmarsh-import: the data folder is missing\nTry 'quillmarsh-import --help'."), said.constData());
-    for (const QStringList& wrong : {QStringList{QStringLiteral("--bogus"), m_data}, QStringList{QStringLiteral("-h")},
+    for (const QStringList& wrong : {QStringList{QStringLiteral("--bogus"), m_data}, QStringList{QStringLiteral("-x")},
                                      QStringList{m_data, m_data}, QStringList{QStringLiteral("--quiet"), m_data},
                                      QStringList{QStringLiteral("--update"), QStringLiteral("--daily"), m_data}}) {
         tool.start(QStringLiteral(QM_IMPORT_TOOL), wrong);

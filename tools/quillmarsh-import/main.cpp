@@ -32,7 +32,7 @@ const char kUsage[] =
     "\n"
     "  --update   fetch and apply what is new (see above)\n"
     "  --quiet    with --update: print nothing unless something was refused or failed\n"
-    "  --help     this text\n"
+    "  -h, --help this text\n"
     "  --version  the program's version\n"
     "\n"
     "Exit status: 0 done (or already current), 1 an import failed or something was refused (named),\n"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption daily(QStringLiteral("daily"));
     const QCommandLineOption update(QStringLiteral("update"));
