@@ -30,10 +30,12 @@ QString findZipTable(const QString& given)
                              + " (use --zips FILE)");
 }
 
+const char kUsage[] = "usage: make-sample-data OUT_DIR [--scale full|small] [--seed N] [--zips postal_update.csv] "
+                      "[--no-archives] [--daily DAYS [--missing-day DAY]]\n";
+
 int usage(QTextStream& err)
 {
-    err << "usage: make-sample-data OUT_DIR [--scale full|small] [--seed N] [--zips postal_update.csv] "
-           "[--no-archives] [--daily DAYS [--missing-day DAY]]\n";
+    err << kUsage;
     return 2;
 }
 
@@ -46,6 +48,10 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     SampleOptions options;
     QString zips;
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        out << kUsage;
+        return 0;
+    }
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
