@@ -3,12 +3,12 @@
 #include "core/CallSign.h"
 
 #include "core/CsvFile.h"
+#include "core/TextRoutines.h"
 #include "core/Version.h"
 #include "lookup/CallLookup.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -16,25 +16,94 @@ const char kUsage[] =
     "Usage: quillmarsh-lookup [--json|--csv] [--data DIR] CALL...\n"
     "Prints the licence record of each CALL from the offline data (US amateur, then GMRS, then\n"
     "Canadian), as one JSON line each in the HamDB layout (the default) or as CSV with a header.\n"
-    "A CALL of - reads call signs from standard input, one per line.\n"
+    "A CALL of - reads call signs from standard input, one per line, answering each as it is read.\n"
+    "Every call asked gets one line, in order: one not found keeps its line (JSON: \"NOT_FOUND\" with the\n"
+    "asked call under \"query\"; CSV: a row holding only the asked call).\n"
     "\n"
     "  --json      one JSON object per line (the default)\n"
     "  --csv       the batch conversion's columns, with their header\n"
-    "  --data DIR  the data folder (default: the program's, ~/.local/share/Quillmarsh)\n"
-    "  --help      this text\n"
+    "  --data DIR  the data folder (default: the program's, $XDG_DATA_HOME/Quillmarsh, that is\n"
+    "              ~/.local/share/Quillmarsh unless XDG_DATA_HOME is set)\n"
+    "  -h, --help  this text\n"
     "  --version   the program's version\n"
     "\n"
-    "Exit status: 0 when every call was found, 1 when one was not, 2 when the data cannot be read.\n";
+    "Exit status: 0 when every call was found, 1 when one was not, 2 when the data cannot be read, the\n"
+    "output cannot be written or the command line is wrong.\n";
+
+} // namespace
+
+namespace {
+
+// A call with designators is a few characters; a longer line is refused at once and never echoed whole.
+constexpr int kLongestLine = 64;
+
+// Standard input, a line at a time as it arrives, in bounded memory.
+class LineSource {
+public:
+    explicit LineSource(QTextStream& in) : m_in(in) {}
+    // The next line (trimmed); `tooLong` when it held more than kLongestLine characters (its first
+    // ones kept). False at the end of input.
+    bool next(QString& line, bool& tooLong) {
+        line.clear();
+        tooLong = false;
+        bool any = false;
+        for (;;) {
+            if (m_pos >= m_chunk.size()) {
+                m_chunk = m_in.read(4096);
+                m_pos = 0;
+                if (m_chunk.isEmpty())
+                    return any;
+            }
+            any = true;
+            const QChar c = m_chunk.at(m_pos++);
+            if (c == u'\n') {
+                line = line.trimmed();
+                return true;
+            }
+            if (line.size() < kLongestLine)
+                line += c;
+            else
+                tooLong = true;
+        }
+    }
+
+private:
+    QTextStream& m_in;
+    QString m_chunk;
+    qsizetype m_pos = 0;
+};
+
+// What the data gives may hold stray control characters; a CSV line holds none.
+QString withoutControls(QString text) {
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return text;
+}
+
+QByteArray jsonText(const QString& text) {
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u00" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
 
 } // namespace
 
 int runLookupCommand(const QStringList& args, const QString& defaultData, QTextStream& in, QTextStream& out, QTextStream& err) {
     bool csv = false;
     QString data = defaultData;
+    // The calls in order; an empty entry stands for standard input at that place.
     QStringList calls;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--help")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << kUsage;
             return 0;
         }
@@ -46,26 +115,24 @@ int runLookupCommand(const QStringList& args, const QString& defaultData, QTextS
             csv = a == QLatin1String("--csv");
         } else if (a == QLatin1String("--data")) {
             if (++i >= args.size()) {
-                err << "quillmarsh-lookup: --data needs a folder\n" << kUsage;
+                err << "quillmarsh-lookup: --data needs a folder\nTry 'quillmarsh-lookup --help'.\n";
                 return 2;
             }
             data = args[i];
         } else if (a.startsWith(QLatin1String("--data="))) {
             data = a.mid(7);
         } else if (a == QLatin1String("-")) {
-            QString line;
-            while (in.readLineInto(&line))
-                if (!line.trimmed().isEmpty())
-                    calls << line.trimmed();
+            calls << QString();
         } else if (a.startsWith(QLatin1Char('-'))) {
-            err << "quillmarsh-lookup: unknown option " << a << '\n' << kUsage;
+            err << "quillmarsh-lookup: unknown option " << a << "\nTry 'quillmarsh-lookup --help'.\n";
             return 2;
         } else {
             calls << a;
         }
     }
     if (calls.isEmpty()) {
-        err << kUsage;
+        err << "quillmarsh-lookup: no call sign given (a call, or - to read them from standard input)\n"
+               "Try 'quillmarsh-lookup --help'.\n";
         return 2;
     }
     const QString base = QDir(data).absolutePath() + QLatin1Char('/');
@@ -76,32 +143,68 @@ int runLookupCommand(const QStringList& args, const QString& defaultData, QTextS
         return 2;
     }
     int missing = 0;
+    // Every line is checked as it goes: a full disk or a closed pipe is told, not ignored.
+    auto written = [&]() {
+        out.flush();
+        if (out.status() == QTextStream::Ok)
+            return true;
+        err << "quillmarsh-lookup: the output cannot be written (" << (out.device() ? out.device()->errorString() : QStringLiteral("write error"))
+            << ")\n";
+        err.flush();
+        return false;
+    };
     try {
         Database condb, zipdb;
         condb.openReadOnly(licences);
         zipdb.openReadOnly(zips);
         CallLookup lookup(condb, zipdb);
-        if (csv)
+        if (csv) {
             out << batchHeader() << '\n';
-        for (const QString& call : calls) {
-            // Never a wildcard: only what the call-sign rule accepts is looked up.
+            if (!written())
+                return 2;
+        }
+        // One output line per call asked, in order: a call not found keeps its line, so output can
+        // be joined back to input.
+        auto answer = [&](const QString& asked, bool tooLong) {
             HamDbRecord r;
-            if (!callSignCandidates(call).isEmpty())
-                r = lookup.find(call);
+            if (tooLong)
+                err << "quillmarsh-lookup: a line of more than " << kLongestLine << " characters is no call sign (it began \""
+                    << asked.left(16) << "\")\n";
+            else if (!callSignCandidates(asked).isEmpty())
+                r = lookup.find(asked);
             if (!r.found)
                 ++missing;
             if (csv) {
-                if (r.found)
-                    out << hamDbCsvLine(r) << '\n';
-                else
-                    err << "quillmarsh-lookup: " << call << ": not found\n";
+                out << (r.found ? withoutControls(hamDbCsvLine(r)) : CsvQuoted(withoutControls(tooLong ? QString() : asked.left(kLongestLine))))
+                    << '\n';
             } else {
-                out << QString::fromUtf8(hamDbJson(r)) << '\n';
+                QByteArray line = hamDbJson(r);
+                // Which call was asked, beside the layout (the layout's own "call" is the call found).
+                line.chop(1);
+                line += ",\"query\":" + jsonText(tooLong ? QString() : asked) + "}";
+                out << QString::fromUtf8(line) << '\n';
+            }
+            return written();
+        };
+        for (const QString& call : calls) {
+            if (!call.isNull()) {
+                if (!answer(call.trimmed(), call.size() > kLongestLine))
+                    return 2;
+                continue;
+            }
+            LineSource source(in);
+            QString line;
+            bool tooLong = false;
+            while (source.next(line, tooLong)) {
+                if (line.isEmpty() && !tooLong)
+                    continue;
+                if (!answer(line, tooLong))
+                    return 2;
             }
         }
     } catch (const DatabaseError& e) {
         out.flush();
-        err << "quillmarsh-lookup: the licence data in " << QDir::toNativeSeparators(base) << " cannot be read: " << e.message() << '\n';
+        err << "quillmarsh-lookup: the licence data in " << QDir::toNativeSeparators(base) << " cannot be read: " << e.reason() << '\n';
         return 2;
     } catch (const std::exception& e) {
         out.flush();

@@ -41,6 +41,7 @@ private slots:
     void record();
     void notFoundLayoutAndStatuses();
     void csvAndStandardInput();
+    void filterBehaviour();
 
 private:
     QTemporaryDir m_home;
@@ -89,7 +90,7 @@ void TestLookupCommand::record() {
     for (const QString& pair : expected)
         QCOMPARE(pair.section(u'=', 0, 0) + u'=' + c.value(pair.section(u'=', 0, 0)).toString(), pair);
     QVERIFY(r.out.startsWith(QStringLiteral("{\"hamdb\":{\"version\":\"1\",\"callsign\":{\"call\":")));
-    QVERIFY(r.out.trimmed().endsWith(QStringLiteral("\"messages\":{\"status\":\"OK\"}}}")));
+    QVERIFY(r.out.trimmed().endsWith(QStringLiteral("\"messages\":{\"status\":\"OK\"}},\"query\":\"%1\"}").arg(typed)));
 }
 
 void TestLookupCommand::notFoundLayoutAndStatuses() {
@@ -104,7 +105,11 @@ void TestLookupCommand::notFoundLayoutAndStatuses() {
         QCOMPARE(c.size(), 16);
         for (const QString& key : c.keys())
             QCOMPARE(c.value(key).toString(), QStringLiteral("NOT_FOUND"));
-        QVERIFY(lines[i].endsWith(QStringLiteral("\"messages\":{\"status\":\"NOT_FOUND\"}}}")));
+        QCOMPARE(QJsonDocument::fromJson(lines[i].toUtf8()).object().value(QStringLiteral("query")).toString(),
+                 (QStringList{"K7ABC", "KD7OLD", "K%", "W1AW\" OR 1=1"}).at(i));
+        QVERIFY(lines[i].contains(QStringLiteral("\"messages\":{\"status\":\"NOT_FOUND\"}}")));
+        // Which call it was, so output can be joined back to input.
+        QVERIFY2(QJsonDocument::fromJson(lines[i].toUtf8()).object().contains(QStringLiteral("query")), qPrintable(lines[i]));
     }
 
     QTemporaryDir empty;
@@ -134,12 +139,40 @@ void TestLookupCommand::csvAndStandardInput() {
     const Run r = run({"--csv", "-"}, m_data, "K7ABC\n\n  ve3abc  \nNOPE1\n");
     QCOMPARE(r.status, 1);
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], batchHeader());
     QCOMPARE(lines[1], QStringLiteral("\"K7ABC\",\"\",\"1 Elm St\",\"Tucson\",\"AZ\",\"857011234\",DM42MF,,,\"John\",\"Public\",\"Q\",\"Pima\",\"32.2217\",\"-110.9265\",\"2019-05-17\",\"")
                            + lines[1].section(u'"', -2, -2) + u'"');
     QVERIFY(lines[2].startsWith(QStringLiteral("\"VE3ABC\",\"\",\"1 Rideau St\",\"Ottawa\",\"ON\",\"K1A 0B1\",FN25DJ,,,\"John\",\"Doe\",")));
-    QVERIFY2(r.err.contains(QStringLiteral("NOPE1: not found")), qPrintable(r.err));
+    // A call not found keeps its row, holding only the asked call.
+    QCOMPARE(lines[3], QStringLiteral("\"NOPE1\""));
+}
+
+void TestLookupCommand::filterBehaviour() {
+    // A line longer than any call is refused at once and not echoed whole; the lines around it are
+    // answered, one output line each, in order.
+    const QByteArray longLine(300 * 1024, 'W');
+    const Run r = run({"-"}, m_data, "K7ABC\n" + longLine + "\nVE3ABC");
+    QCOMPARE(r.status, 1);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(callsign(lines[0]).value(QStringLiteral("call")).toString(), QStringLiteral("K7ABC"));
+    QCOMPARE(callsign(lines[1]).value(QStringLiteral("call")).toString(), QStringLiteral("NOT_FOUND"));
+    QCOMPARE(callsign(lines[2]).value(QStringLiteral("call")).toString(), QStringLiteral("VE3ABC"));
+    QVERIFY(r.out.size() < 4000 && r.err.size() < 400);
+    QVERIFY2(r.err.contains(QStringLiteral("is no call sign")), qPrintable(r.err));
+    // An output that cannot be written is told, with status 2.
+    QTemporaryDir dir;
+    QFile readOnly(dir.filePath(QStringLiteral("out.json")));
+    QVERIFY(readOnly.open(QIODevice::WriteOnly));
+    readOnly.close();
+    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    QByteArray inBytes;
+    QString errText;
+    QTextStream in(&inBytes), out(&readOnly), err(&errText);
+    QCOMPARE(runLookupCommand({"K7ABC", "VE3ABC"}, m_data, in, out, err), 2);
+    err.flush();
+    QVERIFY2(errText.contains(QStringLiteral("the output cannot be written")), qPrintable(errText));
 }
 
 QTEST_GUILESS_MAIN(TestLookupCommand)
