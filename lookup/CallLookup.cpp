@@ -139,24 +139,26 @@ HamDbRecord CallLookup::find(const QString& typed) {
     return r;
 }
 
+QByteArray jsonString(const QString& text) {
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += "\\u00";
+            out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
 QByteArray hamDbJson(const HamDbRecord& r) {
     // Written by hand to keep the layout's order of keys (version, callsign, messages), which
     // some clients print as they come.
-    auto quoted = [](const QString& text) {
-        QByteArray out = "\"";
-        for (const char c : text.toUtf8()) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-            } else {
-                out += c;
-            }
-        }
-        return out + '"';
-    };
+    const auto quoted = jsonString;
     QByteArray out = R"({"hamdb":{"version":"1","callsign":{)";
     bool first = true;
     for (const auto& [name, value] : fieldsOf(r)) {

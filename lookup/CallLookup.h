@@ -48,6 +48,8 @@ private:
 // every field is "NOT_FOUND" and so is the status. "expires" is month/day/year, as the layout's
 // clients read it (the CSV line keeps the tables' year-month-day). One line, no trailing line end.
 QByteArray hamDbJson(const HamDbRecord& record);
+// A JSON string of the text (quotes, backslashes and control characters escaped).
+QByteArray jsonString(const QString& text);
 // The same fields as XML.
 QByteArray hamDbXml(const HamDbRecord& record);
 // The Callook layout: {"status":"VALID","type":"PERSON","current":{"callsign","operClass"},

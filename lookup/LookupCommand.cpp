@@ -79,21 +79,6 @@ QString withoutControls(QString text) {
     return text;
 }
 
-QByteArray jsonText(const QString& text) {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += "\\u00" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
 } // namespace
 
 int runLookupCommand(const QStringList& args, const QString& defaultData, QTextStream& in, QTextStream& out, QTextStream& err) {
@@ -181,7 +166,7 @@ int runLookupCommand(const QStringList& args, const QString& defaultData, QTextS
                 QByteArray line = hamDbJson(r);
                 // Which call was asked, beside the layout (the layout's own "call" is the call found).
                 line.chop(1);
-                line += ",\"query\":" + jsonText(tooLong ? QString() : asked) + "}";
+                line += ",\"query\":" + jsonString(tooLong ? QString() : asked) + "}";
                 out << QString::fromUtf8(line) << '\n';
             }
             return written();
