@@ -39,6 +39,7 @@ void Database::openWith(int flags) {
     // Never through a memory map: a file rewritten or cut short from outside while mapped would
     // kill the whole program with SIGBUS, where a read call only fails and is told.
     sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    setStopCheck(std::move(m_stop));
 }
 
 void Database::open() {
@@ -62,6 +63,16 @@ void Database::openReadOnly(const QString& fileName) {
     close();
     m_fileName = fileName;
     openWith(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+void Database::setStopCheck(std::function<bool()> stop) {
+    m_stop = std::move(stop);
+    if (!m_db)
+        return;
+    if (m_stop)
+        sqlite3_progress_handler(m_db, 4000, [](void* self) { return static_cast<Database*>(self)->m_stop() ? 1 : 0; }, this);
+    else
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
 void Database::close() {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -67,6 +68,11 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // While a statement of this connection runs, `stop` is asked every few thousand steps of
+    // SQLite's machine; when it answers true the statement ends as interrupted (a DatabaseError).
+    // A query a newer one replaced is left this way. Empty: never asked.
+    void setStopCheck(std::function<bool()> stop);
+
     sqlite3* handle() const { return m_db; }
     [[noreturn]] void throwError(const QString& context) const;
 
@@ -75,6 +81,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_fileName;
+    std::function<bool()> m_stop;
 };
 
 class Statement {

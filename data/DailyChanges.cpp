@@ -4,6 +4,7 @@
 #include "core/TextRoutines.h"
 #include "data/ArchiveExtract.h"
 #include "data/LicenceRows.h"
+#include "data/QuickFindIndex.h"
 #include "data/LineReader.h"
 #include "data/RecordParsers.h"
 #include "data/UlsRecordAssembler.h"
@@ -228,6 +229,10 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
     // A table whose rows of a licence the day leaves exactly as they are is not touched: a renewal
     // rewrites the HD row, not the entity row and its seven indexes.
     std::map<std::string_view, std::array<bool, 3>> kept;
+    // Quick Find's entries of a licence whose entity or HD rows change (its words, its status) go
+    // before the rows do and come back from the new rows, in this transaction.
+    quickfind::QuickFindWriter quickFind(condb);
+    std::vector<std::string_view> reindexed;
     qint64 n = 0;
     std::vector<std::string_view> values;
     for (const std::string& usi : day.licences) {
@@ -242,6 +247,12 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
                 now.add(rowHash(values));
             });
             keep[size_t(table)] = digest != day.digests.end() && now.count > 0 && now == digest->second[size_t(table)];
+        }
+        if (!keep[0] || !keep[1]) {
+            quickFind.forget(usi);
+            reindexed.push_back(usi);
+        }
+        for (int table = 0; table < 3; ++table) {
             if (!keep[size_t(table)])
                 remover.remove(usi, table);
         }
@@ -268,6 +279,8 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
     });
     if (written != day.rows)
         throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
+    for (std::string_view usi : reindexed)
+        quickFind.add(usi);
     recordDailyLoad(condb, day.service, day.created);
     if (control)
         control->checkCancelled();

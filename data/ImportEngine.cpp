@@ -5,6 +5,7 @@
 #include "core/ZipCodes.h"
 #include "data/LicenceDates.h"
 #include "data/LicenceRows.h"
+#include "data/QuickFindIndex.h"
 #include "data/ByteText.h"
 #include "data/LineReader.h"
 #include "data/RecordParsers.h"
@@ -166,6 +167,11 @@ void ImportEngine::load(Database& db, Stats& st, JobControl& control) {
     std::vector<TableIndex> indexes = tableindexes::pending(db, table);
     indexes.insert(indexes.end(), live.begin(), live.end());
     tableindexes::drop(db, live);
+    // Quick Find's part over this table is built again once the tables are in place, not here.
+    if (kind == TDataType::CDN)
+        quickfind::dropPart(db, quickfind::Part::Canada);
+    else if (isUlsKind(kind) && kind != TDataType::AMT_AM)
+        quickfind::dropPart(db, quickfind::Part::Us);
 
     if (isUlsKind(kind))
         loadUls(db, reader, st, control);

@@ -1,0 +1,275 @@
+#include "data/QuickFindIndex.h"
+
+#include "core/QuickFindText.h"
+#include "data/TableIndexes.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace quickfind {
+
+namespace {
+
+// Raised whenever what an index part holds for a row, or how its key is made, changes: a part
+// built by another rule is built again, never maintained by words it was not built with.
+constexpr int kRuleVersion = 1;
+const QString kStateTable = QStringLiteral("quillmarsh_quick_find");
+
+QString partName(Part part) { return part == Part::Us ? QStringLiteral("us") : QStringLiteral("canada"); }
+
+// Column 0 the row's rowid, 1 its call sign, then the other indexed values; the US rows end with
+// whether an HD row of the licence is active.
+const QString kUsRows = QStringLiteral(
+    "select e.rowid, e.call_sign, e.first_name, e.last_name, e.entity_name, e.street_address, e.city, e.state, e.zip_code,"
+    " exists (select 1 from FCC_HD h where h.unique_system_identifier = e.unique_system_identifier"
+    " and h.license_status = 'A') from FCC_EN e");
+const QString kCanadaRows = QStringLiteral(
+    "select rowid, callsign, first_name, surname, address_line, city, prov, postal_code, club_name1, club_name2,"
+    " club_address, club_city, club_prov, club_postal from canada");
+
+QByteArrayView col(const Statement& st, int c) { return st.utf8(c); }
+
+QByteArray rowWords(Part part, const Statement& st) {
+    if (part == Part::Us)
+        return indexWords({col(st, 1), col(st, 2), col(st, 3), col(st, 4), col(st, 5), col(st, 6), col(st, 7), col(st, 8)});
+    const QByteArray postal = withoutBlanks(col(st, 7));
+    const QByteArray clubPostal = withoutBlanks(col(st, 13));
+    return indexWords({col(st, 1), col(st, 2), col(st, 3), col(st, 4), col(st, 5), col(st, 6), col(st, 7), postal,
+                       col(st, 8), col(st, 9), col(st, 10), col(st, 11), col(st, 12), col(st, 13), clubPostal});
+}
+
+// Everyone on the Canadian list holds a current qualification.
+bool rowActive(Part part, const Statement& st) { return part == Part::Canada || st.utf8(9) == "1"; }
+
+// The index numbers its rows in answer order, kGap apart: the numbers stay small and close (the
+// index stores the differences, a byte or two each), and a licence a day adds takes a free number
+// between its neighbours. The inactive rows start far after the active ones, so either group can
+// grow without touching the other.
+constexpr qint64 kGap = 256;
+constexpr qint64 kInactiveKeys = qint64(1) << 40;
+
+qint64 keyOfPlace(qint64 place, qint64 code, qint64& activeRows) {
+    if (code < kInactiveCode) {
+        ++activeRows;
+        return (place + 1) * kGap;
+    }
+    return kInactiveKeys + (place - activeRows + 1) * kGap;
+}
+
+void createPart(Database& db, Part part) {
+    db.exec(QStringLiteral("create table if not exists %1 (part text primary key, version integer not null,"
+                           " rows integer not null, built text not null)")
+                .arg(kStateTable));
+    // detail=none: the terms are single prefixes, never phrases or columns, and the index is a
+    // third of its size with positions. The prefix indexes answer one to three typed letters
+    // without merging the lists of every word that begins with them.
+    db.exec(QStringLiteral("create virtual table %1 using fts5(words, content='', detail=none, columnsize=0,"
+                           " prefix='1 2 3', tokenize='unicode61 remove_diacritics 2')")
+                .arg(ftsTable(part)));
+    db.exec(QStringLiteral("create table %1 (key integer primary key, code integer not null, source_row integer not null)")
+                .arg(keyTable(part)));
+    db.exec(QStringLiteral("create index %1_code on %1 (code)").arg(keyTable(part)));
+}
+
+void buildPart(Database& db, Part part, JobControl& control) {
+    TransactionGuard tx(db, Database::Begin::Immediate);
+    dropPart(db, part);
+    createPart(db, part);
+    const QString source = part == Part::Us ? QStringLiteral("FCC_EN") : QStringLiteral("canada");
+    const qint64 estimate = db.scalar(QStringLiteral("select max(rowid) from %1").arg(source)).toLongLong();
+    control.setTotal(control.done() + 2 * estimate);
+
+    struct Entry {
+        qint64 code;
+        qint64 row;
+        quint32 offset;
+        quint32 size;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(std::max<qint64>(estimate, 0)));
+    QByteArray words;
+    {
+        Statement rows(db, part == Part::Us ? kUsRows : kCanadaRows);
+        while (rows.step()) {
+            const QByteArray w = rowWords(part, rows);
+            entries.push_back({orderCode(rows.utf8(1), rowActive(part, rows)), rows.value(0).toLongLong(), quint32(words.size()),
+                               quint32(w.size())});
+            words += w;
+            if ((entries.size() & 0x3FFF) == 0) {
+                control.add(0x4000);
+                control.checkCancelled();
+            }
+        }
+    }
+    control.add(qint64(entries.size() & 0x3FFF));
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.code != b.code ? a.code < b.code : a.row < b.row;
+    });
+    Statement insertWords(db, QStringLiteral("insert into %1 (rowid, words) values (?1, ?2)").arg(ftsTable(part)));
+    Statement insertKey(db, QStringLiteral("insert into %1 values (?1, ?2, ?3)").arg(keyTable(part)));
+    size_t n = 0;
+    qint64 activeRows = 0;
+    for (const Entry& e : entries) {
+        const qint64 key = keyOfPlace(qint64(n), e.code, activeRows);
+        insertWords.bind(1, key);
+        insertWords.bindStaticText(2, words.constData() + e.offset, int(e.size));
+        insertWords.execute();
+        insertKey.bind(1, key);
+        insertKey.bind(2, e.code);
+        insertKey.bind(3, e.row);
+        insertKey.execute();
+        if ((++n & 0x3FFF) == 0) {
+            control.add(0x4000);
+            control.checkCancelled();
+        }
+    }
+    Statement state(db, QStringLiteral("insert or replace into %1 values (?1, ?2, ?3, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))").arg(kStateTable));
+    state.bind(1, partName(part));
+    state.bind(2, qint64(kRuleVersion));
+    state.bind(3, qint64(entries.size()));
+    state.execute();
+    control.checkCancelled();
+    tx.commit();
+}
+
+} // namespace
+
+QString ftsTable(Part part) { return QStringLiteral("quillmarsh_find_") + partName(part); }
+QString keyTable(Part part) { return ftsTable(part) + QStringLiteral("_keys"); }
+
+bool isReady(Database& db, Part part) {
+    if (!db.tableExists(kStateTable) || !db.tableExists(ftsTable(part)) || !db.tableExists(keyTable(part)))
+        return false;
+    return db.scalar(QStringLiteral("select version from %1 where part = ?1").arg(kStateTable), {partName(part)}).toInt() == kRuleVersion;
+}
+
+bool isReady(Database& db) { return isReady(db, Part::Us) && isReady(db, Part::Canada); }
+
+void dropPart(Database& db, Part part) {
+    if (db.tableExists(kStateTable)) {
+        Statement forget(db, QStringLiteral("delete from %1 where part = ?1").arg(kStateTable));
+        forget.bind(1, partName(part));
+        forget.execute();
+    }
+    db.exec(QStringLiteral("drop table if exists %1; drop table if exists %2").arg(ftsTable(part), keyTable(part)));
+}
+
+void buildMissing(Database& db, JobControl& control) {
+    const bool us = !isReady(db, Part::Us);
+    const bool canada = !isReady(db, Part::Canada);
+    if (!us && !canada)
+        return;
+    settlePendingIndexes(db, QString(), [&control] { control.checkCancelled(); });
+    // The words of two million rows stay in memory until the commit instead of spilling into the
+    // file under an exclusive lock: the look-ups and searches go on reading meanwhile.
+    db.exec(QStringLiteral("PRAGMA cache_spill = OFF"));
+    control.setDone(0);
+    control.setTotal(0);
+    if (canada)
+        buildPart(db, Part::Canada, control);
+    if (us)
+        buildPart(db, Part::Us, control);
+    db.exec(QStringLiteral("PRAGMA cache_spill = ON"));
+}
+
+struct QuickFindWriter::Statements {
+    explicit Statements(Database& db)
+        : rows(db, kUsRows + QStringLiteral(" where e.unique_system_identifier = ?1")),
+          findKey(db, QStringLiteral("select key from %1 where code = ?1 and source_row = ?2 limit 1").arg(keyTable(Part::Us))),
+          before(db, QStringLiteral("select key from %1 where code between ?2 and ?1 order by code desc, key desc limit 1").arg(keyTable(Part::Us))),
+          used(db, QStringLiteral("select key from %1 where key >= ?1 order by key").arg(keyTable(Part::Us))),
+          removeWords(db, QStringLiteral("insert into %1 (%1, rowid, words) values ('delete', ?1, ?2)").arg(ftsTable(Part::Us))),
+          removeKey(db, QStringLiteral("delete from %1 where key = ?1").arg(keyTable(Part::Us))),
+          insertWords(db, QStringLiteral("insert into %1 (rowid, words) values (?1, ?2)").arg(ftsTable(Part::Us))),
+          insertKey(db, QStringLiteral("insert into %1 values (?1, ?2, ?3)").arg(keyTable(Part::Us))) {}
+    Statement rows, findKey, before, used, removeWords, removeKey, insertWords, insertKey;
+};
+
+namespace {
+
+struct LicenceRow {
+    qint64 row;
+    qint64 code;
+    QByteArray words;
+};
+
+std::vector<LicenceRow> licenceRows(Statement& rows, std::string_view usi) {
+    std::vector<LicenceRow> found;
+    rows.bindStaticText(1, usi.data(), int(usi.size()));
+    while (rows.step())
+        found.push_back({rows.value(0).toLongLong(), orderCode(rows.utf8(1), rowActive(Part::Us, rows)), rowWords(Part::Us, rows)});
+    rows.reset();
+    return found;
+}
+
+std::optional<qint64> firstKey(Statement& st) {
+    std::optional<qint64> key;
+    if (st.step())
+        key = st.value(0).toLongLong();
+    st.reset();
+    return key;
+}
+
+} // namespace
+
+QuickFindWriter::QuickFindWriter(Database& db) : m_db(db) {
+    if (isReady(db, Part::Us))
+        m_st = std::make_unique<Statements>(db);
+}
+
+QuickFindWriter::~QuickFindWriter() = default;
+
+void QuickFindWriter::forget(std::string_view usi) {
+    if (!m_st)
+        return;
+    for (const LicenceRow& r : licenceRows(m_st->rows, usi)) {
+        std::optional<qint64> key;
+        // While the index is kept in step, the row's status now is the one it was indexed with.
+        for (const qint64 code : {r.code, r.code ^ kInactiveCode}) {
+            m_st->findKey.bind(1, code);
+            m_st->findKey.bind(2, r.row);
+            if ((key = firstKey(m_st->findKey)))
+                break;
+        }
+        if (!key) {
+            // Words given for an entry that is not there would damage the index: build it again.
+            m_stale = true;
+            m_st.reset();
+            dropPart(m_db, Part::Us);
+            return;
+        }
+        m_st->removeWords.bind(1, *key);
+        m_st->removeWords.bind(2, QString::fromUtf8(r.words));
+        m_st->removeWords.execute();
+        m_st->removeKey.bind(1, *key);
+        m_st->removeKey.execute();
+    }
+}
+
+void QuickFindWriter::add(std::string_view usi) {
+    if (!m_st)
+        return;
+    for (const LicenceRow& r : licenceRows(m_st->rows, usi)) {
+        // The first free number after the row that comes before it in answer order. When a gap
+        // is used up, the row takes the next free number after it: found all the same, slightly
+        // out of order until the next weekly load numbers the rows afresh.
+        m_st->before.bind(1, r.code);
+        m_st->before.bind(2, r.code < kInactiveCode ? qint64(0) : kInactiveCode);
+        const std::optional<qint64> before = firstKey(m_st->before);
+        qint64 key = before ? *before + 1 : (r.code < kInactiveCode ? 1 : kInactiveKeys + 1);
+        m_st->used.bind(1, key);
+        while (m_st->used.step() && m_st->used.value(0).toLongLong() == key)
+            ++key;
+        m_st->used.reset();
+        m_st->insertWords.bind(1, key);
+        m_st->insertWords.bind(2, QString::fromUtf8(r.words));
+        m_st->insertWords.execute();
+        m_st->insertKey.bind(1, key);
+        m_st->insertKey.bind(2, r.code);
+        m_st->insertKey.bind(3, r.row);
+        m_st->insertKey.execute();
+    }
+}
+
+} // namespace quickfind
