@@ -203,6 +203,8 @@ void TForm1::buildMenu() {
     item(ca, "CDNCity", QStringLiteral("City"));
     item(ca, "CDNPostal", QStringLiteral("Postal Code"));
     search->addMenu(ca);
+    search->addSeparator();
+    item(search, "mnuQuickFind", QStringLiteral("Quick Find..."));
     mm1->addMenu(search);
 
     QMenu* help = sub(mm1, "mnuHelp", QStringLiteral("&Help"));

@@ -26,6 +26,7 @@
 #include <memory>
 
 class BackgroundJob;
+class TQuickFind;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -116,6 +117,13 @@ public:
     // The licence connection follows a file put in place from outside (a weekly load by
     // quillmarsh-import); nothing when the file is the one open.
     void reopenLicencesIfReplaced();
+    // Search > Quick Find: the window, made on first use and kept (hidden when closed).
+    void openQuickFind();
+    TQuickFind* quickFindWindow() const;
+    // Builds Quick Find's index on a worker when it is missing (after a load, on a first start);
+    // nothing when it is there, being built, or another update holds the data folder.
+    void startQuickFindBuild();
+    bool quickFindBuildRunning() const;
 
 signals:
     void backgroundUpdateFinished();
@@ -196,6 +204,9 @@ private:
     UpdateLock m_updateLock;              // held while Update Data runs
     QTimer* m_updateTimer = nullptr;      // "Keep the licence data current": every 12 hours
     BackgroundJob* m_backgroundUpdate = nullptr;
+    BackgroundJob* m_quickFindBuild = nullptr;   // Quick Find's index, built on a worker
+    QTimer* m_quickFindProgress = nullptr;       // tells the Quick Find window how far it is
+    QPointer<TQuickFind> m_quickFind;
     UpdaterReport m_backgroundReport;     // written by the background run, read when it has ended
     QTimer* m_statusTimer = nullptr;      // the status follows changes made from outside
     qint64 m_transientUntil = 0;          // ms since the epoch

@@ -6,9 +6,17 @@
 #include "search/TCountySearch.h"
 #include "search/TDateSearch.h"
 #include "search/TDistrictEditor.h"
+#include "search/TQuickFind.h"
+#include "core/BackgroundJob.h"
+#include "data/QuickFindIndex.h"
+#include "data/UpdateLock.h"
 
 #include <QAction>
 #include <QMenuBar>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -49,4 +57,80 @@ void TForm1::wireSearchMenus() {
     cdn("CDNPostal", CdnSearchField::PostalCode);
 
     wireDistrictMenus(*this);
+
+    QAction* quickFind = menuAction("mnuQuickFind");
+    // Ctrl+K wherever the program has the focus (in Quick Find it goes back to the box);
+    // Ctrl+F in the main window, as people expect of a find.
+    quickFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    quickFind->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quickFind, &QAction::triggered, this, reporting(this, &TForm1::openQuickFind));
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setObjectName(QStringLiteral("shortcutQuickFind"));
+    connect(find, &QShortcut::activated, this, reporting(this, &TForm1::openQuickFind));
+}
+
+TQuickFind* TForm1::quickFindWindow() const { return m_quickFind; }
+
+void TForm1::openQuickFind() {
+    if (!m_quickFind) {
+        m_quickFind = new TQuickFind(DM.condb.fileName(), this);
+        connect(m_quickFind, &TQuickFind::lookUpCall, this, reporting([this](const QString& call, const QString& service) {
+                    (service == QLatin1String("GMRS") ? rbGMRS : rbAmateur)->setChecked(true);
+                    edtSearch->setText(call);
+                    activateWindow();
+                    raise();
+                    btnSearchClick();
+                }));
+        startQuickFindBuild();
+        if (quickFindBuildRunning())
+            m_quickFind->setPreparing(-1);
+    }
+    m_quickFind->show();
+    m_quickFind->raise();
+    m_quickFind->activateWindow();
+    if (auto* box = m_quickFind->findChild<QLineEdit*>(QStringLiteral("edtFind"))) {
+        box->setFocus();
+        box->selectAll();
+    }
+}
+
+bool TForm1::quickFindBuildRunning() const { return m_quickFindBuild && m_quickFindBuild->isRunning(); }
+
+void TForm1::startQuickFindBuild() {
+    if (quickFindBuildRunning() || dataWorkRunning() || backgroundUpdateRunning() || !DM.condb.isOpen())
+        return;
+    if (quickfind::isReady(DM.condb))
+        return;
+    if (!m_quickFindBuild) {
+        m_quickFindBuild = new BackgroundJob(this);
+        m_quickFindProgress = new QTimer(this);
+        m_quickFindProgress->setInterval(500);
+        connect(m_quickFindProgress, &QTimer::timeout, this, [this] {
+            const JobControl& c = m_quickFindBuild->control();
+            if (m_quickFind)
+                m_quickFind->setPreparing(c.total() > 0 ? int(std::min<qint64>(99, 100 * c.done() / c.total())) : -1);
+        });
+        connect(m_quickFindBuild, &BackgroundJob::finished, this, [this](const JobOutcome& outcome) {
+            m_quickFindProgress->stop();
+            if (outcome.end == JobOutcome::End::Failed)
+                setTransientStatus(QStringLiteral("Quick Find could not be prepared: %1").arg(outcome.error));
+            // Done, or refused because an update held the folder: either way the window asks again
+            // (a refused build is tried again with the next data status).
+            if (m_quickFind)
+                m_quickFind->setReady();
+        });
+    }
+    const QString file = DM.condb.fileName();
+    const QString folder = App.AppDataPath;
+    m_quickFindBuild->start(QStringLiteral("quick find index"), [file, folder](JobControl& control) {
+        // An update changing the tables meanwhile would be waited for, or wait for this: the
+        // build waits its turn instead, and is tried again later.
+        UpdateLock lock;
+        if (!lock.tryLock(folder))
+            return;
+        Database db;
+        db.openSingleThread(file);
+        quickfind::buildMissing(db, control);
+    });
+    m_quickFindProgress->start();
 }

@@ -116,6 +116,8 @@ void TForm1::showDataStatus() {
         dateText = QStringLiteral("Data of %1 (amateur), %2 (GMRS)")
                        .arg(dates[0].isValid() ? shortDate(dates[0]) : QStringLiteral("?"), dates[1].isValid() ? shortDate(dates[1]) : QStringLiteral("?"));
     setField(txtDataDate, dateText, licenceDataText(DM.condb));
+    // After a load (here or from outside) Quick Find's index is built again in the background.
+    startQuickFindBuild();
 
     // Offered, never pressed on the user: the weekly data is in place and a day after it may be
     // out; once the next weekly archive is surely out, that one comes first.

@@ -9,6 +9,7 @@
 #include "data/ImportReport.h"
 #include "data/LicenceUpdater.h"
 #include "data/UpdateLock.h"
+#include "data/QuickFindIndex.h"
 #include "data/TableIndexes.h"
 
 #include <QDir>
@@ -29,6 +30,23 @@ QString importReportLine(const ImportResult& r) {
                     .arg(r.errorLine > 0 ? QStringLiteral(" at line %1").arg(r.errorLine) : QString(), r.error);
     return line;
 }
+
+namespace {
+
+// Quick Find's index after a load: the data is in place first, the index follows (a minute at
+// most for the national data). Said only when it was built.
+void buildQuickFind(Database& condb, QTextStream& out, bool quiet) {
+    if (quickfind::isReady(condb))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    JobControl control;
+    quickfind::buildMissing(condb, control);
+    if (!quiet)
+        out << QStringLiteral("Quick Find's index was built in %1 s.").arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1) << '\n';
+}
+
+} // namespace
 
 int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err) {
     const QFileInfo dir(dataDir);
@@ -65,6 +83,7 @@ int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err
         });
         // Indexes left for a load that did not come (a crash between the amateur and GMRS files).
         settlePendingIndexes(condb);
+        buildQuickFind(condb, out, false);
     } catch (const DatabaseError& e) {
         err << "quillmarsh-import: " << e.message() << '\n';
         return 2;
@@ -172,5 +191,20 @@ int runHeadlessUpdate(const QString& dataDir, const ServiceConfig& services, boo
         to << report.text() << '\n';
     }
     to.flush();
+    // The updater has let the folder go; the index is built under the folder's lock as well.
+    if (status != 2) {
+        UpdateLock lock;
+        const QString file = QDir(dataDir).filePath(QStringLiteral("FCCdata.db"));
+        try {
+            if (QFileInfo(file).isFile() && lock.tryLock(dataDir)) {
+                Database condb;
+                condb.open(file);
+                buildQuickFind(condb, out, quiet);
+            }
+        } catch (const std::exception& e) {
+            err << "quillmarsh-import: Quick Find's index could not be built: " << QString::fromUtf8(e.what()) << '\n';
+        }
+    }
+    out.flush();
     return status;
 }

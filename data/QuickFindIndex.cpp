@@ -4,6 +4,7 @@
 #include "data/TableIndexes.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,7 @@ bool rowActive(Part part, const Statement& st) { return part == Part::Canada || 
 // grow without touching the other.
 constexpr qint64 kGap = 256;
 constexpr qint64 kInactiveKeys = qint64(1) << 40;
+constexpr qint64 kLastKey = qint64(1) << 62;
 
 qint64 keyOfPlace(qint64 place, qint64 code, qint64& activeRows) {
     if (code < kInactiveCode) {
@@ -178,12 +180,12 @@ struct QuickFindWriter::Statements {
         : rows(db, kUsRows + QStringLiteral(" where e.unique_system_identifier = ?1")),
           findKey(db, QStringLiteral("select key from %1 where code = ?1 and source_row = ?2 limit 1").arg(keyTable(Part::Us))),
           before(db, QStringLiteral("select key from %1 where code between ?2 and ?1 order by code desc, key desc limit 1").arg(keyTable(Part::Us))),
-          used(db, QStringLiteral("select key from %1 where key >= ?1 order by key").arg(keyTable(Part::Us))),
+          after(db, QStringLiteral("select key from %1 where code > ?1 and code <= ?2 order by code, key limit 1").arg(keyTable(Part::Us))),
           removeWords(db, QStringLiteral("insert into %1 (%1, rowid, words) values ('delete', ?1, ?2)").arg(ftsTable(Part::Us))),
           removeKey(db, QStringLiteral("delete from %1 where key = ?1").arg(keyTable(Part::Us))),
           insertWords(db, QStringLiteral("insert into %1 (rowid, words) values (?1, ?2)").arg(ftsTable(Part::Us))),
           insertKey(db, QStringLiteral("insert into %1 values (?1, ?2, ?3)").arg(keyTable(Part::Us))) {}
-    Statement rows, findKey, before, used, removeWords, removeKey, insertWords, insertKey;
+    Statement rows, findKey, before, after, removeWords, removeKey, insertWords, insertKey;
 };
 
 namespace {
@@ -251,17 +253,24 @@ void QuickFindWriter::add(std::string_view usi) {
     if (!m_st)
         return;
     for (const LicenceRow& r : licenceRows(m_st->rows, usi)) {
-        // The first free number after the row that comes before it in answer order. When a gap
-        // is used up, the row takes the next free number after it: found all the same, slightly
-        // out of order until the next weekly load numbers the rows afresh.
+        // A number between the rows before and after it in answer order, a sixteenth of the gap
+        // on: calls issued in sequence each take a little of what is left, and a call that comes
+        // before one added earlier still finds room. A gap used up (dozens of licences between
+        // two neighbours since the last build) is numbered afresh by building the part again.
+        const bool active = r.code < kInactiveCode;
         m_st->before.bind(1, r.code);
-        m_st->before.bind(2, r.code < kInactiveCode ? qint64(0) : kInactiveCode);
-        const std::optional<qint64> before = firstKey(m_st->before);
-        qint64 key = before ? *before + 1 : (r.code < kInactiveCode ? 1 : kInactiveKeys + 1);
-        m_st->used.bind(1, key);
-        while (m_st->used.step() && m_st->used.value(0).toLongLong() == key)
-            ++key;
-        m_st->used.reset();
+        m_st->before.bind(2, active ? qint64(0) : kInactiveCode);
+        const qint64 before = firstKey(m_st->before).value_or(active ? 0 : kInactiveKeys);
+        m_st->after.bind(1, r.code);
+        m_st->after.bind(2, active ? kInactiveCode - 1 : std::numeric_limits<qint64>::max());
+        const qint64 after = firstKey(m_st->after).value_or(active ? kInactiveKeys : kLastKey);
+        if (after - before < 2) {
+            m_stale = true;
+            m_st.reset();
+            dropPart(m_db, Part::Us);
+            return;
+        }
+        const qint64 key = before + std::max<qint64>(1, (after - before) / 16);
         m_st->insertWords.bind(1, key);
         m_st->insertWords.bind(2, QString::fromUtf8(r.words));
         m_st->insertWords.execute();

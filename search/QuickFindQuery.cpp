@@ -105,11 +105,14 @@ struct PartReader {
     Statement first, last, matches, row;
 };
 
-void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into) {
+void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into, const JobControl* control) {
     Statement usDetails(db, kUsDetails);
     std::optional<Statement> caDetails;
     QVariantList values;
     for (const Hit& hit : hits) {
+        // Each statement here is too short for the interruption to meet it.
+        if (control && (into.rowCount() & 63) == 0)
+            control->checkCancelled();
         if (hit.part == Part::Canada && !caDetails)
             caDetails.emplace(db, kCanadaDetails);
         Statement& details = hit.part == Part::Us ? usDetails : *caDetails;
@@ -170,7 +173,9 @@ ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* 
     return interruptible(db, control, [&] {
         // One read transaction for the hundreds of statements of an answer: the file's lock is
         // taken and its change counter checked once, not once per statement.
-        TransactionGuard read(db);
+        std::optional<TransactionGuard> read;
+        if (!db.inTransaction())
+            read.emplace(db);
         std::vector<std::unique_ptr<PartReader>> parts;
         for (Part p : {Part::Us, Part::Canada})
             if (quickfind::isReady(db, p))
@@ -179,6 +184,8 @@ ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* 
         for (const CodeRange& range : answerRanges(words.front())) {
             if (range.low > range.high)
                 continue;
+            if (control)
+                control->checkCancelled();
             const qint64 wanted = limit - qint64(hits.size());
             std::vector<Hit> found;
             for (const auto& reader : parts) {
@@ -195,7 +202,7 @@ ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* 
             if (qint64(hits.size()) >= limit)
                 break;
         }
-        fetchDetails(db, hits, table);
+        fetchDetails(db, hits, table, control);
         return std::move(table);
     });
 }
@@ -204,9 +211,13 @@ qint64 quickFindCount(Database& db, const QString& typed, const JobControl* cont
     if (expression.isEmpty())
         return 0;
     return interruptible(db, control, [&] {
-        TransactionGuard read(db);
+        std::optional<TransactionGuard> read;
+        if (!db.inTransaction())
+            read.emplace(db);
         qint64 count = 0;
         for (Part p : {Part::Us, Part::Canada}) {
+            if (control)
+                control->checkCancelled();
             if (quickfind::isReady(db, p))
                 count += db.scalar(QStringLiteral("select count(*) from %1 where %1 match ?1").arg(quickfind::ftsTable(p)), {expression})
                              .toLongLong();

@@ -87,17 +87,19 @@ void TTableResults::dbgrd1TitleClick(int column) {
     reportErrors([&] { sortGridOnTitleClick(dbgrd1, column, SortAscending); });
 }
 
-void TTableResults::btnExportClick() {
-    const QString file = PromptSaveFileName(this, QStringLiteral("Save As"), QString(), QString(), false);
+void exportResultGrid(QWidget* owner, QTableView* grid) {
+    const QString file = PromptSaveFileName(owner, QStringLiteral("Save As"), QString(), QString(), false);
     if (file.isEmpty())
         return;
     if (QFileInfo::exists(file)
-        && CenteredMessageDialog(this, QStringLiteral("Filename exists, Overwrite?"), MsgKind::Warning, MsgButton::Yes | MsgButton::No)
+        && CenteredMessageDialog(owner, QStringLiteral("Filename exists, Overwrite?"), MsgKind::Warning, MsgButton::Yes | MsgButton::No)
                == MsgButton::No)
         return;
-    if (!ExportGridToCSV(dbgrd1, file))
+    if (!ExportGridToCSV(grid, file))
         return;
-    CenteredMessageDialog(this, QStringLiteral("Export Complete"), MsgKind::Information, MsgButton::Ok);
+    CenteredMessageDialog(owner, QStringLiteral("Export Complete"), MsgKind::Information, MsgButton::Ok);
 }
+
+void TTableResults::btnExportClick() { exportResultGrid(this, dbgrd1); }
 
 void TTableResults::btnDismissClick() { done(2); }

@@ -56,6 +56,10 @@ private:
     QTableView* dbgrd1 = nullptr;
 };
 
+// Asks where to save the grid's rows as CSV (a file that exists is replaced only when the user
+// says so), writes them and says "Export Complete". A failed write is thrown.
+void exportResultGrid(QWidget* owner, QTableView* grid);
+
 // Every row of a search, read by a worker on its own read-only connection to the database file
 // while the owner waits with Cancel (runJob), then ordered as the search asks; nothing when the
 // user cancelled. Throws the database's error. For windows that show the rows their own way:
