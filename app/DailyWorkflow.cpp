@@ -42,6 +42,7 @@ void TForm1::mnuApplyDailyChangesClick() {
                               MsgKind::Information, MsgButton::Ok);
         return;
     }
+    stopQuickFindBuild();
     const UpdaterOptions options = windowUpdaterOptions(App.AppDataPath, m_services);
     UpdaterReport report;
     const bool finished = runJob(
@@ -105,6 +106,7 @@ void TForm1::runBackgroundUpdate() {
             emit backgroundUpdateFinished();
         });
     }
+    stopQuickFindBuild();
     setTransientStatus(QStringLiteral("Updating…"), QStringLiteral("The licence data is being brought up to date"));
     const UpdaterOptions options = windowUpdaterOptions(App.AppDataPath, m_services);
     m_backgroundUpdate->start(QStringLiteral("licence update"), [this, options](JobControl& control) {

@@ -124,6 +124,9 @@ public:
     // nothing when it is there, being built, or another update holds the data folder.
     void startQuickFindBuild();
     bool quickFindBuildRunning() const;
+    // An update is about to change the tables: the build stops (its work rolls back) and lets the
+    // data folder go; the next data status starts it again.
+    void stopQuickFindBuild();
 
 signals:
     void backgroundUpdateFinished();

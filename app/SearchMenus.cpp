@@ -12,6 +12,7 @@
 #include "data/UpdateLock.h"
 
 #include <QAction>
+#include <utility>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -96,20 +97,32 @@ void TForm1::openQuickFind() {
 
 bool TForm1::quickFindBuildRunning() const { return m_quickFindBuild && m_quickFindBuild->isRunning(); }
 
+void TForm1::stopQuickFindBuild() {
+    if (!m_quickFindBuild)
+        return;
+    if (m_quickFindProgress)
+        m_quickFindProgress->stop();
+    // Its end waits for the worker, which stops at its next check and rolls its work back.
+    delete std::exchange(m_quickFindBuild, nullptr);
+}
+
 void TForm1::startQuickFindBuild() {
     if (quickFindBuildRunning() || dataWorkRunning() || backgroundUpdateRunning() || !DM.condb.isOpen())
         return;
     if (quickfind::isReady(DM.condb))
         return;
-    if (!m_quickFindBuild) {
-        m_quickFindBuild = new BackgroundJob(this);
+    if (!m_quickFindProgress) {
         m_quickFindProgress = new QTimer(this);
         m_quickFindProgress->setInterval(500);
         connect(m_quickFindProgress, &QTimer::timeout, this, [this] {
+            if (!m_quickFindBuild || !m_quickFind)
+                return;
             const JobControl& c = m_quickFindBuild->control();
-            if (m_quickFind)
-                m_quickFind->setPreparing(c.total() > 0 ? int(std::min<qint64>(99, 100 * c.done() / c.total())) : -1);
+            m_quickFind->setPreparing(c.total() > 0 ? int(std::min<qint64>(99, 100 * c.done() / c.total())) : -1);
         });
+    }
+    if (!m_quickFindBuild) {
+        m_quickFindBuild = new BackgroundJob(this);
         connect(m_quickFindBuild, &BackgroundJob::finished, this, [this](const JobOutcome& outcome) {
             m_quickFindProgress->stop();
             if (outcome.end == JobOutcome::End::Failed)

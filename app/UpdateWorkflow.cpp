@@ -202,6 +202,7 @@ void TForm1::FetchFiles() {
     if (m_sequence)
         return;
     QString locked;
+    stopQuickFindBuild();
     if (backgroundUpdateRunning() || !m_updateLock.tryLock(App.AppDataPath, &locked)) {
         CenteredMessageDialog(this, (locked.isEmpty() ? QString::fromLatin1(kAnotherUpdateRunning) : locked) +
                                         QStringLiteral(". Nothing was changed; try again when it has ended."),

@@ -33,17 +33,20 @@ QString importReportLine(const ImportResult& r) {
 
 namespace {
 
-// Quick Find's index after a load: the data is in place first, the index follows (a minute at
-// most for the national data). Said only when it was built.
+// Quick Find's index after a load: the data is in place first, the index follows (half a minute
+// for the national data). Told as one line, like a load, when it was built.
 void buildQuickFind(Database& condb, QTextStream& out, bool quiet) {
     if (quickfind::isReady(condb))
         return;
     QElapsedTimer timer;
     timer.start();
     JobControl control;
-    quickfind::buildMissing(condb, control);
+    const qint64 rows = quickfind::buildMissing(condb, control);
     if (!quiet)
-        out << QStringLiteral("Quick Find's index was built in %1 s.").arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1) << '\n';
+        out << QStringLiteral("INDEX    Quick Find  rows %1  %2 s")
+                   .arg(rows)
+                   .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 2)
+            << '\n';
 }
 
 } // namespace

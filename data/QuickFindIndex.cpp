@@ -74,7 +74,7 @@ void createPart(Database& db, Part part) {
     db.exec(QStringLiteral("create index %1_code on %1 (code)").arg(keyTable(part)));
 }
 
-void buildPart(Database& db, Part part, JobControl& control) {
+qint64 buildPart(Database& db, Part part, JobControl& control) {
     TransactionGuard tx(db, Database::Begin::Immediate);
     dropPart(db, part);
     createPart(db, part);
@@ -133,6 +133,7 @@ void buildPart(Database& db, Part part, JobControl& control) {
     state.execute();
     control.checkCancelled();
     tx.commit();
+    return qint64(entries.size());
 }
 
 } // namespace
@@ -157,22 +158,24 @@ void dropPart(Database& db, Part part) {
     db.exec(QStringLiteral("drop table if exists %1; drop table if exists %2").arg(ftsTable(part), keyTable(part)));
 }
 
-void buildMissing(Database& db, JobControl& control) {
+qint64 buildMissing(Database& db, JobControl& control) {
     const bool us = !isReady(db, Part::Us);
     const bool canada = !isReady(db, Part::Canada);
     if (!us && !canada)
-        return;
+        return 0;
     settlePendingIndexes(db, QString(), [&control] { control.checkCancelled(); });
     // The words of two million rows stay in memory until the commit instead of spilling into the
     // file under an exclusive lock: the look-ups and searches go on reading meanwhile.
     db.exec(QStringLiteral("PRAGMA cache_spill = OFF"));
     control.setDone(0);
     control.setTotal(0);
+    qint64 rows = 0;
     if (canada)
-        buildPart(db, Part::Canada, control);
+        rows += buildPart(db, Part::Canada, control);
     if (us)
-        buildPart(db, Part::Us, control);
+        rows += buildPart(db, Part::Us, control);
     db.exec(QStringLiteral("PRAGMA cache_spill = ON"));
+    return rows;
 }
 
 struct QuickFindWriter::Statements {

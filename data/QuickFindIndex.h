@@ -38,8 +38,9 @@ bool isReady(Database& db);
 void dropPart(Database& db, Part part);
 // Builds every part that is not ready, each in a transaction of its own; the control counts the
 // rows (read, then written) and can stop the build, which leaves that part missing. Indexes of
-// the licence tables still pending are built first (the build reads through them).
-void buildMissing(Database& db, JobControl& control);
+// the licence tables still pending are built first (the build reads through them). Returns the
+// number of rows indexed (0 when every part was there).
+qint64 buildMissing(Database& db, JobControl& control);
 
 // Keeps the US part equal to the licence tables while a day's changes are applied: forget() a
 // licence before its entity or HD rows change, add() it once they have. Does nothing when the

@@ -80,12 +80,14 @@ void TestCheckDatabases::importsEveryEmptyTableInOrder() {
         QCOMPARE(runHeadlessImport(m_data, out, err), 0);
     }
     const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 8);
-    const QStringList order{"ZIP", "CDN", "AMT_AM", "AMT_HD", "GMRS_HD", "AMT_EN", "GMRS_EN", "total"};
+    QCOMPARE(lines.size(), 9);
+    // Quick Find's index is built once the tables are in place.
+    const QStringList order{"ZIP", "CDN", "AMT_AM", "AMT_HD", "GMRS_HD", "AMT_EN", "GMRS_EN", "INDEX", "total"};
     for (int i = 0; i < order.size(); ++i)
         QVERIFY2(lines[i].startsWith(order[i] + QLatin1Char(' ')), qPrintable(lines[i]));
     QVERIFY2(lines[5].contains(QLatin1String("lines 2  rows 2  skipped 0")), qPrintable(lines[5]));
-    QVERIFY2(lines[7].contains(QLatin1String("7 imports  lines 16  rows 12  skipped 0")), qPrintable(lines[7]));
+    QVERIFY2(lines[7].contains(QLatin1String("Quick Find  rows 4")), qPrintable(lines[7]));
+    QVERIFY2(lines[8].contains(QLatin1String("7 imports  lines 16  rows 12  skipped 0")), qPrintable(lines[8]));
     QVERIFY(errText.isEmpty());
 
     ImportFixture probe;   // only for its query helpers
@@ -115,10 +117,10 @@ void TestCheckDatabases::failedImportIsReported() {
     QTextStream out(&outText), err(&errText);
     QCOMPARE(runHeadlessImport(m_data, out, err), 1);
     const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.size(), 9);
     QVERIFY2(lines[6].startsWith(QLatin1String("GMRS_EN")) && lines[6].contains(QLatin1String("FAILED")) && lines[6].contains(gmrsEn),
              qPrintable(lines[6]));
-    QVERIFY2(lines[7].endsWith(QLatin1String("1 FAILED")), qPrintable(lines[7]));
+    QVERIFY2(lines[8].endsWith(QLatin1String("1 FAILED")), qPrintable(lines[8]));
     // The amateur entity rows were committed before the GMRS file failed.
     ImportFixture probe;
     QCOMPARE(probe.rowsIn(m_data + QStringLiteral("/FCCdata.db"), QStringLiteral("select count(1) from FCC_EN")).at(0).at(0), "2");
@@ -146,9 +148,11 @@ void TestCheckDatabases::failedGmrsHeadersImportedByNextRun() {
     QTextStream out(&outText), err(&errText);
     QCOMPARE(runHeadlessImport(m_data, out, err), 0);
     const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
+    // The headers give the licences their status: Quick Find's US part is built again.
+    QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[0].startsWith(QLatin1String("GMRS_HD ")) && lines[0].contains(QLatin1String("rows 1")), qPrintable(lines[0]));
-    QVERIFY2(lines[1].startsWith(QLatin1String("total    1 imports")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].startsWith(QLatin1String("INDEX    Quick Find")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(QLatin1String("total    1 imports")), qPrintable(lines[2]));
     QCOMPARE(probe.rowsIn(fcc, headers).at(0).at(0), "3");
 }
 
@@ -160,7 +164,7 @@ void TestCheckDatabases::toolRunsFromAScript() {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.size(), 9);
     QVERIFY(lines.last().startsWith(QLatin1String("total    7 imports")));
 
     tool.start(QStringLiteral(QM_IMPORT_TOOL), {m_dir->filePath(QStringLiteral("no such folder"))});

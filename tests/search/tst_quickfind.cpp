@@ -358,7 +358,7 @@ void TestQuickFind::weeklyLoadAndDaysKeepTheIndexEqualToTheTables() {
     QString out, err;
     QTextStream o(&out), e(&err);
     QVERIFY2(runHeadlessImport(samples.path(), o, e) == 0, qPrintable(out + err));
-    QVERIFY2(out.contains(QStringLiteral("Quick Find's index was built")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("INDEX    Quick Find  rows ")), qPrintable(out));
     const QString file = samples.filePath(QStringLiteral("FCCdata.db"));
     QStringList days;
     for (const QString& a : summary.dailyArchives)

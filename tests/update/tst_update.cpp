@@ -552,6 +552,8 @@ void TestUpdate::updateDataWaitsForAnotherUpdate() {
         ScopedDialogAnswers quiet;
         startForm();
     }
+    // The form builds Quick Find's index after its start, under the same lock: that ends first.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->quickFindBuildRunning(), 20000);
     const int asked = m_server->requests();
     UpdateLock other;
     QVERIFY(other.tryLock(programDataPath()));
