@@ -109,9 +109,19 @@ void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into,
     Statement usDetails(db, kUsDetails);
     std::optional<Statement> caDetails;
     QVariantList values;
-    for (const Hit& hit : hits) {
+    // Read in file order (neighbouring rows share pages, and the system reads ahead), shown in
+    // answer order.
+    std::vector<size_t> visit(hits.size());
+    for (size_t i = 0; i < visit.size(); ++i)
+        visit[i] = i;
+    std::sort(visit.begin(), visit.end(), [&](size_t a, size_t b) {
+        return hits[a].part != hits[b].part ? hits[a].part < hits[b].part : hits[a].source < hits[b].source;
+    });
+    std::vector<std::pair<size_t, quint32>> placed;   // answer place, storage position
+    for (size_t i : visit) {
+        const Hit& hit = hits[i];
         // Each statement here is too short for the interruption to meet it.
-        if (control && (into.rowCount() & 63) == 0)
+        if (control && (placed.size() & 63) == 0)
             control->checkCancelled();
         if (hit.part == Part::Canada && !caDetails)
             caDetails.emplace(db, kCanadaDetails);
@@ -122,9 +132,16 @@ void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into,
             for (int c = 0; c < details.columnCount(); ++c)
                 values << details.value(c);
             into.appendRow(values);
+            placed.emplace_back(i, into.order().back());
         }
         details.reset();
     }
+    std::sort(placed.begin(), placed.end());
+    std::vector<quint32> order;
+    order.reserve(placed.size());
+    for (const auto& p : placed)
+        order.push_back(p.second);
+    into.setOrder(std::move(order));
 }
 
 // Runs with the connection's statements stopped once the control is cancelled; an interruption is

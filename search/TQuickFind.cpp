@@ -109,7 +109,12 @@ void TQuickFind::rowsFound(const QString& text, std::shared_ptr<ResultTable> row
     const qsizetype shown = rows->rowCount();
     m_model->setTable(std::move(*rows));
     if (shown > 0) {
-        AutoSizeGridColumns(grdFind);
+        // Sized to the first answer, then kept: columns that jumped at every key would be hard to
+        // read, and measuring 500 rows at every key would slow the typing.
+        if (!m_sized) {
+            AutoSizeGridColumns(grdFind);
+            m_sized = true;
+        }
         grdFind->setCurrentIndex(m_model->index(0, 1));
     }
     // Fewer rows than the grid holds are every match; the count of more comes a moment later.

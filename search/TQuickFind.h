@@ -57,5 +57,6 @@ private:
     QPushButton* btnExport = nullptr;
     QPushButton* btnClose = nullptr;
     bool m_sortAscending = false;
+    bool m_sized = false;   // the columns were sized to an answer
     int m_preparing = -2;   // -2: ready
 };
