@@ -16,9 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QStringList shippedFileFolders(const QString& currentDir, const QString& programDir) {
+QStringList shippedFileFolders(const QString& programDir) {
     QStringList folders;
-    folders << QDir::cleanPath(currentDir);
+    // A development or test run names the folder of its own copies; nothing else, and never the
+    // current directory, can put a file in front of the program's own.
+    const QString named = qEnvironmentVariable("QM_DIST_DIR");
+    if (!named.isEmpty())
+        folders << QDir::cleanPath(named);
     if (!programDir.isEmpty()) {
         // The build tree keeps the files in dist/ beside the program, an installed program in
         // share/quillmarsh/ beside its bin/ folder.
@@ -31,10 +35,9 @@ QStringList shippedFileFolders(const QString& currentDir, const QString& program
     return folders;
 }
 
-QStringList shippedFileFolders() {
-    return shippedFileFolders(QDir::currentPath(),
-                              QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
-}
+QString programFolder() { return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(); }
+
+QStringList shippedFileFolders() { return shippedFileFolders(programFolder()); }
 
 QString findShippedFile(const QString& name, const QStringList& folders) {
     for (const QString& folder : folders) {

@@ -1,8 +1,9 @@
 #pragma once
-// Where things are: the files shipped with the program (current directory first, then dist/
-// beside the executable, then share/quillmarsh/ of an installed program, then the quillmarsh/
-// folder of each XDG data directory) and the text files the program reads (byte-order mark honoured,
-// otherwise UTF-8 when valid, else Windows-1252).
+// Where things are: the files shipped with the program (the folder $QM_DIST_DIR names, for a
+// development or test run, then dist/ beside the executable, then share/quillmarsh/ of an
+// installed program, then the quillmarsh/ folder of each XDG data directory — never the current
+// directory, where a stray fcc.sql must not replace the program's own) and the text files the
+// program reads (byte-order mark honoured, otherwise UTF-8 when valid, else Windows-1252).
 
 #include <QString>
 #include <stdexcept>
@@ -10,8 +11,10 @@
 
 // Folders searched for a shipped file, in order, for this process.
 QStringList shippedFileFolders();
-// The same for a given current directory and program folder (empty: none).
-QStringList shippedFileFolders(const QString& currentDir, const QString& programDir);
+// The same for a given program folder (empty: none).
+QStringList shippedFileFolders(const QString& programDir);
+// The folder of the running program (empty without an application object).
+QString programFolder();
 // Full path of a shipped file; throws std::runtime_error naming the file and the folders searched.
 QString findShippedFile(const QString& name);
 QString findShippedFile(const QString& name, const QStringList& folders);

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -69,10 +71,11 @@ QString ServiceConfig::staticMapTemplate() const {
                                      "&markers=color:blue%7Clabel:S%7Cmyaddress&sensor=false&key=");
 }
 
-ServiceConfig loadServiceConfig(const QString& iniFile) {
-    ServiceConfig c;
+namespace {
+
+void readServiceFile(ServiceConfig& c, const QString& iniFile) {
     if (!QFileInfo(iniFile).isFile())
-        return c;
+        return;
     QSettings ini(iniFile, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Services"));
     auto read = [&](const char* key, QString& field) {
@@ -102,20 +105,52 @@ ServiceConfig loadServiceConfig(const QString& iniFile) {
     };
     readZoom("MapTileMaxZoom", c.MapTileMaxZoom);
     readZoom("MapImageryMaxZoom", c.MapImageryMaxZoom);
+}
+
+} // namespace
+
+ServiceConfig loadServiceConfig(const QStringList& iniFiles) {
+    ServiceConfig c;
+    for (const QString& file : iniFiles)
+        readServiceFile(c, file);
     return c;
 }
 
-ServiceConfig loadServiceConfig(QString* notice) {
-    try {
-        return loadServiceConfig(findShippedFile(QStringLiteral("services.ini")));
-    } catch (const std::runtime_error&) {
-        const ServiceConfig builtIn;
-        if (notice)
-            *notice = QStringLiteral("services.ini was not found: the built-in servers are used (%1, %2)")
-                          .arg(builtIn.FccDataServer, builtIn.CanadaDataServer);
-        return builtIn;
-    }
+ServiceConfig loadServiceConfig(const QString& iniFile) { return loadServiceConfig(QStringList{iniFile}); }
+
+QString systemServicesFile(const QString& programDir) {
+    // The configuration of a program under /usr lives in /etc (the Filesystem Hierarchy
+    // Standard); under any other prefix in that prefix's etc/.
+    const QString prefix = QDir::cleanPath(programDir + QStringLiteral("/.."));
+    const QString etc = prefix.endsWith(QLatin1String("/usr")) || prefix == QLatin1String("/usr")
+                            ? QDir::cleanPath(prefix + QStringLiteral("/../etc"))
+                            : prefix + QStringLiteral("/etc");
+    return etc + QStringLiteral("/quillmarsh/services.ini");
 }
+
+QString userServicesFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/quillmarsh/services.ini");
+}
+
+ServiceConfig loadServiceConfigFor(const QString& programDir, QString* notice) {
+    QString system;
+    if (!programDir.isEmpty() && QFileInfo(systemServicesFile(programDir)).isFile()) {
+        system = systemServicesFile(programDir);
+    } else {
+        try {
+            system = findShippedFile(QStringLiteral("services.ini"), shippedFileFolders(programDir));
+        } catch (const std::runtime_error&) {
+            const ServiceConfig builtIn;
+            if (notice)
+                *notice = QStringLiteral("services.ini was not found: the built-in servers are used (%1, %2)")
+                              .arg(builtIn.FccDataServer, builtIn.CanadaDataServer);
+            return loadServiceConfig(userServicesFile());
+        }
+    }
+    return loadServiceConfig(QStringList{system, userServicesFile()});
+}
+
+ServiceConfig loadServiceConfig(QString* notice) { return loadServiceConfigFor(programFolder(), notice); }
 
 bool isUpdateAvailable(const QString& published, const QString& own) {
     const auto p = fourNumbers(published);

@@ -38,12 +38,23 @@ struct ServiceConfig {
     QString staticMapTemplate() const;
 };
 
-// services.ini from the places findShippedFile searches; the built-in values when
-// the file is absent. A key left out keeps its built-in value.
-// The shipped services.ini. Without one the built-in servers are used, and `notice`, when given,
-// says so and names them (the program tells it once; an installation without the file is broken).
+// services.ini: the system's copy (/etc/quillmarsh/services.ini for a program installed under
+// /usr, <prefix>/etc/quillmarsh/ under another prefix; the copy among the shipped files of a
+// build tree), then the user's $XDG_CONFIG_HOME/quillmarsh/services.ini over it key by key (a
+// personal map key, say). Without a system copy the built-in servers are used, and `notice`,
+// when given, says so and names them (the program tells it once; an installation without the
+// file is broken).
 ServiceConfig loadServiceConfig(QString* notice = nullptr);
+// The same for a program in another folder (a tree installed under another root).
+ServiceConfig loadServiceConfigFor(const QString& programDir, QString* notice = nullptr);
+// One file over the built-in values (a key left out keeps its value); files later in the list
+// override earlier ones key by key.
 ServiceConfig loadServiceConfig(const QString& iniFile);
+ServiceConfig loadServiceConfig(const QStringList& iniFiles);
+// Where the system's copy of an installed program is, for a program folder ("/usr/bin" gives
+// "/etc/quillmarsh/services.ini").
+QString systemServicesFile(const QString& programDir);
+QString userServicesFile();
 
 // The update rule: true when, at any of the four places, the published number is greater than
 // the own one. A text without four decimal numbers means no update.

@@ -664,13 +664,13 @@ void TestCore::serviceConfigFromFile() {
     QVERIFY2(notice.isEmpty(), qPrintable(notice));
     {
         // Nowhere to be found: the built-in servers, named in the notice.
-        const QString before = QDir::currentPath();
         const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray dist = qgetenv("QM_DIST_DIR");
         QTemporaryDir empty;
-        QDir::setCurrent(empty.path());
+        qputenv("QM_DIST_DIR", QFile::encodeName(empty.path()));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(empty.path()));
-        const ServiceConfig fallback = loadServiceConfig(&notice);
-        QDir::setCurrent(before);
+        const ServiceConfig fallback = loadServiceConfigFor(empty.path(), &notice);
+        qputenv("QM_DIST_DIR", dist);
         qputenv("XDG_DATA_DIRS", dataDirs);
         QCOMPARE(fallback.amateurArchiveUrl(), ServiceConfig().amateurArchiveUrl());
         QVERIFY2(notice.startsWith(QStringLiteral("services.ini was not found")) && notice.contains(ServiceConfig().FccDataServer),

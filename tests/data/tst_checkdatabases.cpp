@@ -12,11 +12,12 @@
 
 namespace {
 
-// Restores the current directory, which decides where the shipped files are found.
-struct CurrentDir {
-    explicit CurrentDir(const QString& dir) : previous(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~CurrentDir() { QDir::setCurrent(previous); }
-    QString previous;
+// The folder of the shipped files this test gives the import (a small zip table among them), as a
+// development run names its own; the folder named before comes back at the end.
+struct DistDir {
+    explicit DistDir(const QString& dir) : previous(qgetenv("QM_DIST_DIR")) { qputenv("QM_DIST_DIR", QFile::encodeName(dir)); }
+    ~DistDir() { qputenv("QM_DIST_DIR", previous); }
+    QByteArray previous;
 };
 
 void copyShipped(const QString& name, const QString& toDir) {
@@ -73,7 +74,7 @@ void TestCheckDatabases::init() {
 }
 
 void TestCheckDatabases::importsEveryEmptyTableInOrder() {
-    CurrentDir cd(m_work);
+    DistDir shipped(m_work);
     QString outText, errText;
     {
         QTextStream out(&outText), err(&errText);
@@ -110,7 +111,7 @@ void TestCheckDatabases::importsEveryEmptyTableInOrder() {
 }
 
 void TestCheckDatabases::failedImportIsReported() {
-    CurrentDir cd(m_work);
+    DistDir shipped(m_work);
     const QString gmrsEn = m_data + QStringLiteral("/GMRS/EN.dat");
     QVERIFY(QFile::remove(gmrsEn));
     QString outText, errText;
@@ -127,7 +128,7 @@ void TestCheckDatabases::failedImportIsReported() {
 }
 
 void TestCheckDatabases::failedGmrsHeadersImportedByNextRun() {
-    CurrentDir cd(m_work);
+    DistDir shipped(m_work);
     const QString gmrsHd = m_data + QStringLiteral("/GMRS/HD.dat");
     writeBytes(gmrsHd, QByteArray());   // a file that gives nothing fails, after the amateur headers went in
     QString outText, errText;
@@ -158,7 +159,9 @@ void TestCheckDatabases::failedGmrsHeadersImportedByNextRun() {
 
 void TestCheckDatabases::toolRunsFromAScript() {
     QProcess tool;
-    tool.setWorkingDirectory(m_work);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QM_DIST_DIR"), m_work);
+    tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(QM_IMPORT_TOOL), {m_data});
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);

@@ -12,7 +12,6 @@ void useTemporaryHome(const QTemporaryDir& dir) {
     qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (dir.path() + QStringLiteral("/Documents")).toUtf8());
-    QDir::setCurrent(qEnvironmentVariable("QM_DIST_DIR"));
 }
 
 QString programDataPath() {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points HOME and the XDG folders into dir and makes the shipped files the current directory.
+// Points HOME and the XDG folders into dir (the shipped files are found through QM_DIST_DIR,
+// which each test gets from CTest).
 void useTemporaryHome(const QTemporaryDir& dir);
 // The data folder the program will use under that home (ends with '/').
 QString programDataPath();

@@ -395,12 +395,10 @@ void TestUpdater::killedAnywhereLeavesAWholeState() {
                 rowsAt.insert(key(data), rows(data));
             }
     }
-    // The services.ini the tool reads: the current folder's (the shipped files are found there too).
+    // The services.ini the tool reads over the shipped one: the user's, in its configuration folder.
     QTemporaryDir cwd;
-    for (const QString& f : QDir(qEnvironmentVariable("QM_DIST_DIR")).entryList(QDir::Files))
-        QFile::copy(qEnvironmentVariable("QM_DIST_DIR") + u'/' + f, cwd.filePath(f));
-    QFile::remove(cwd.filePath(QStringLiteral("services.ini")));
-    QFile ini(cwd.filePath(QStringLiteral("services.ini")));
+    QVERIFY(QDir().mkpath(cwd.filePath(QStringLiteral("config/quillmarsh"))));
+    QFile ini(cwd.filePath(QStringLiteral("config/quillmarsh/services.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Services]\nFccDataServer=" + m_server->base().toLatin1() + "\nCanadaDataServer=" + m_server->base().toLatin1() + "\n");
     ini.close();
@@ -408,6 +406,9 @@ void TestUpdater::killedAnywhereLeavesAWholeState() {
     for (int delayMs : {5, 20, 40, 60, 80, 100, 130, 160, 200, 260}) {
         const QString data = weeklyCopy();
         QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), cwd.filePath(QStringLiteral("config")));
+        tool.setProcessEnvironment(env);
         tool.setWorkingDirectory(cwd.path());
         tool.start(QStringLiteral(QM_IMPORT_TOOL), {QStringLiteral("--update"), data});
         QVERIFY(tool.waitForStarted());
