@@ -24,6 +24,37 @@ elseif(QM_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Hardening, as Debian builds its own packages (dpkg-buildflags): a stack protector on functions
+# with local arrays or whose locals' addresses are taken, and the relocations resolved at start-up
+# and then made read-only, so that the table of library addresses cannot be overwritten. The
+# optimised build types get it, so the tests of a Release build run against what ships.
+# _FORTIFY_SOURCE swaps glibc's string and memory calls for bounds-checked ones where the compiler
+# knows the buffer's size, which it only works out when optimising (glibc warns at -O0, and the
+# code compiled at -O0 takes it out again, see QM_UNOPTIMISED_FLAGS). The sanitizer and fuzz
+# builds leave it out: the sanitizers intercept the plain calls, not the checked ones, and would
+# miss or misreport what they are there to find. A packager whose own flags already choose a
+# _FORTIFY_SOURCE level keeps it.
+option(QM_HARDENING "Stack protector, read-only relocations and _FORTIFY_SOURCE in optimised builds" ON)
+set(QM_UNOPTIMISED_FLAGS -O0)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" qm_build_type)
+set(qm_build_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${qm_build_type}}")
+# The optimisation level in force is the last -O the flags give (gcc and clang read it so).
+string(REGEX MATCHALL "(^| )-O[^ ]*" qm_levels "${qm_build_flags}")
+list(POP_BACK qm_levels qm_level)
+string(STRIP "${qm_level}" qm_level)
+if(QM_HARDENING AND qm_build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$")
+    add_compile_options(-fstack-protector-strong)
+    add_link_options(LINKER:-z,relro,-z,now)
+    if(NOT QM_SANITIZE AND NOT QM_FUZZ AND qm_level AND NOT qm_level STREQUAL "-O0"
+            AND NOT qm_build_flags MATCHES "_FORTIFY_SOURCE")
+        # -U first: a compiler that defines it by default would otherwise warn of a redefinition.
+        # SHELL: keeps each group whole: CMake drops an option a target already has, and the -U
+        # the unoptimised code adds after the -D must not be dropped as a repeat of this one.
+        add_compile_options("SHELL:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2")
+        list(APPEND QM_UNOPTIMISED_FLAGS "SHELL:-U_FORTIFY_SOURCE")
+    endif()
+endif()
+
 # What the sanitizers are told at run time: stop at the first undefined behaviour with a stack;
 # leaks count, except the system-library ones cmake/lsan.supp lists with the reason for each.
 set(QM_SANITIZER_ENVIRONMENT
@@ -86,7 +117,7 @@ endfunction()
 option(QM_QUICK_TEST_BUILD "Compile test and fuzz-replay code at -O0 (the libraries keep their flags)" OFF)
 function(qm_mark_test_code target)
     if(QM_QUICK_TEST_BUILD)
-        target_compile_options(${target} PRIVATE -O0)
+        target_compile_options(${target} PRIVATE ${QM_UNOPTIMISED_FLAGS})
         set_property(TARGET ${target} PROPERTY QM_TEST_CODE TRUE)
     endif()
 endfunction()
@@ -104,7 +135,7 @@ function(qm_pch_host kind quick out)
         target_precompile_headers(${host} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/qm_pch_${kind}.h)
         target_compile_options(${host} PRIVATE ${QM_WARNING_FLAGS})
         if(quick)
-            target_compile_options(${host} PRIVATE -O0)
+            target_compile_options(${host} PRIVATE ${QM_UNOPTIMISED_FLAGS})
         endif()
         if(kind STREQUAL "widgets")
             target_link_libraries(${host} PRIVATE Qt6::Widgets)

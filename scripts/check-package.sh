@@ -1,9 +1,10 @@
 #!/bin/bash
-# Makes the Debian package from a built build folder and checks it as installed into an empty
-# root: the files it holds, its dependencies, the menu entry, and that both installed programs,
-# started from another current directory with no other copy in reach, find the files that come
-# with them (the databases get created from fcc.sql and postal.sql and the zip table filled from
-# postal_update.csv). Needs dpkg-dev, file, desktop-file-utils, sqlite3 and xvfb (the CI
+# Makes the Debian package from a built build folder, has lintian check it (any error or warning
+# fails), and checks it as installed into an empty root: the files it holds, its dependencies, the
+# menu entry, the changelog's version, and that both installed programs, started from another
+# current directory with no other copy in reach, find the files that come with them (the
+# databases get created from fcc.sql and postal.sql and the zip table filled from
+# postal_update.csv). Needs dpkg-dev, lintian, file, desktop-file-utils, sqlite3 and xvfb (the CI
 # install scripts bring them).
 #   usage: scripts/check-package.sh [BUILD_DIR]
 set -euo pipefail
@@ -17,6 +18,14 @@ deb=$(ls "$build"/quillmarsh_*.deb)
 echo "package: $(basename "$deb")"
 echo "depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt runtime"
+version=$(dpkg-deb -f "$deb" Version)
+
+# Debian's own checks of the package. Infos (and pedantic notes) are shown, not fatal; the one
+# override the package ships (dist/debian/lintian-overrides) says why it is there.
+lintian_status=0
+lintian --pedantic --display-info --fail-on error,warning "$deb" || lintian_status=$?
+[ "$lintian_status" = 0 ] || fail "lintian found errors or warnings (status $lintian_status)"
+echo "lintian: no errors or warnings"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -27,7 +36,8 @@ for f in bin/quillmarsh bin/quillmarsh-import bin/quillmarsh-lookup \
          share/applications/quillmarsh.desktop share/icons/hicolor/scalable/apps/quillmarsh.svg \
          share/icons/hicolor/16x16/apps/quillmarsh.png share/icons/hicolor/48x48/apps/quillmarsh.png \
          share/icons/hicolor/256x256/apps/quillmarsh.png \
-         share/man/man1/quillmarsh.1 share/man/man1/quillmarsh-import.1 share/man/man1/quillmarsh-lookup.1 \
+         share/man/man1/quillmarsh.1.gz share/man/man1/quillmarsh-import.1.gz share/man/man1/quillmarsh-lookup.1.gz \
+         share/doc/quillmarsh/copyright share/doc/quillmarsh/changelog.gz share/lintian/overrides/quillmarsh \
          share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml \
          lib/systemd/user/quillmarsh-update.service lib/systemd/user/quillmarsh-update.timer; do
     [ -e "$root/usr/$f" ] || fail "the package lacks /usr/$f"
@@ -57,18 +67,27 @@ done
 desktop-file-validate "$root/usr/share/applications/quillmarsh.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml" \
     || fail "the software centres' entry does not validate"
-grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$root/usr/share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml" \
-    || fail "the software centres' entry names another release than the package"
-# The manual pages: each formats without a warning and has a NAME line whatis can read.
-for page in "$root"/usr/share/man/man1/*.1; do
+# The changelog's newest entry is this version, and the software centres' entry gives the same
+# release and date.
+gzip -dc "$root/usr/share/doc/quillmarsh/changelog.gz" >"$root/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$root/changelog" -S Version)
+[ "$changelog_version" = "$version" ] \
+    || fail "the changelog's newest entry is $changelog_version, the package is $version (CHANGELOG.md)"
+release_date=$(date -u -d "$(dpkg-parsechangelog -l "$root/changelog" -S Date)" +%F)
+grep -q "<release version=\"$version\" date=\"$release_date\"" "$root/usr/share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml" \
+    || fail "the software centres' entry does not name release $version of $release_date"
+# The manual pages: only compressed ones, each formats without a warning and has a NAME line
+# whatis can read.
+! ls "$root"/usr/share/man/man1/*.1 2>/dev/null || fail "uncompressed manual pages"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
     lexgrog "$page" >/dev/null || fail "$(basename "$page") has no NAME section whatis can read"
 done
 # --help and --version in the usual form, answered without a display.
 for tool in quillmarsh quillmarsh-import quillmarsh-lookup; do
-    version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$tool" --version) || fail "$tool --version failed"
-    [ "$version" = "$tool $(dpkg-deb -f "$deb" Version)" ] || fail "$tool --version said: $version"
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$tool" --version) || fail "$tool --version failed"
+    [ "$said" = "$tool $version" ] || fail "$tool --version said: $said"
     "$root/usr/bin/$tool" --help | grep -q "^Usage: $tool" || fail "$tool --help gives no usage"
     # An option no program knows is named on standard error with status 2, never a window.
     status=0
