@@ -1,5 +1,6 @@
 // Creation, show, first activation and close of the main window; its menu and Theme menu.
 #include "app/Main.h"
+#include "core/DataFolder.h"
 
 #include "core/Paths.h"
 #include "core/SchemaCheck.h"
@@ -106,8 +107,8 @@ void TForm1::FormCreate() {
     App.AppDataPath = GetSpecialFolder(46) + QStringLiteral("/Quillmarsh/");
     App.DistrictsPath = App.AppDataPath + QStringLiteral("Districts/");
     App.SettingsFile = App.AppDataPath + QStringLiteral("Quillmarsh.cfg");
-    App.FCCDatabaseFile = App.AppDataPath + QStringLiteral("FCCdata.db");
-    App.PostalDatabaseFile = App.AppDataPath + QStringLiteral("postal.db");
+    App.FCCDatabaseFile = DataFolder(App.AppDataPath).licenceDatabase();
+    App.PostalDatabaseFile = DataFolder(App.AppDataPath).zipDatabase();
     setWindowTitle(QStringLiteral("Quillmarsh - Amatuer and GMRS - ") + App.AppDataPath);
 
     HamUtil = std::make_unique<THamUtil>([this](const QString& text) {

@@ -79,6 +79,22 @@ install(CODE "
     file(CHMOD \"\${qm_unit_file}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qm_unit_file}\")
 ")
+# The servers' configuration in the system's configuration folder, as a conffile (a local change
+# survives upgrades): /etc for a program under /usr, the prefix's etc/ under any other prefix —
+# where the program looks for it. The copy in share/quillmarsh stays as the shipped default.
+install(CODE "
+    get_filename_component(qm_prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+    if(qm_prefix MATCHES \"/usr$\")
+        get_filename_component(qm_etc \"\${qm_prefix}/../etc\" ABSOLUTE)
+    else()
+        set(qm_etc \"\${qm_prefix}/etc\")
+    endif()
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/dist/services.ini\" DESTINATION \"\$ENV{DESTDIR}\${qm_etc}/quillmarsh\"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+         DIRECTORY_PERMISSIONS ${QM_DIRECTORY_PERMISSIONS})
+")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "/etc/quillmarsh/services.ini\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
 # The software centres' entry; its release is this version.
 configure_file(${CMAKE_SOURCE_DIR}/dist/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml @ONLY)

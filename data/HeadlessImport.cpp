@@ -1,4 +1,5 @@
 #include "data/HeadlessImport.h"
+#include "core/DataFolder.h"
 
 #include "core/Database.h"
 #include "core/SchemaCheck.h"
@@ -70,8 +71,8 @@ int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err
     ImportReport report;
     try {
         Database condb, zipdb;
-        condb.open(base + QStringLiteral("FCCdata.db"));
-        zipdb.open(base + QStringLiteral("postal.db"));
+        condb.open(DataFolder(base).licenceDatabase());
+        zipdb.open(DataFolder(base).zipDatabase());
         SchemaCheckPaths paths;
         paths.appDataPath = base;
         runCheckDatabases(condb, zipdb, paths, [&](const ImportJob& job) {
@@ -109,7 +110,7 @@ int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err
 int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QTextStream& out, QTextStream& err) {
     const QFileInfo dir(dataDir);
     const QString base = QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/');
-    const QString licences = base + QStringLiteral("FCCdata.db");
+    const QString licences = DataFolder(base).licenceDatabase();
     if (!dir.isDir() || !QFileInfo(licences).isFile()) {
         err << "quillmarsh-import: \"" << dataDir << "\" holds no licence database; load the weekly data first\n";
         return 2;
@@ -134,9 +135,9 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
             return 2;
         }
         CountyTable counties;
-        if (QFileInfo(base + QStringLiteral("postal.db")).isFile()) {
+        if (QFileInfo(DataFolder(base).zipDatabase()).isFile()) {
             Database zipdb;
-            zipdb.openReadOnly(base + QStringLiteral("postal.db"));
+            zipdb.openReadOnly(DataFolder(base).zipDatabase());
             if (zipTableExists(zipdb))
                 counties.load(zipdb);
         }
@@ -197,7 +198,7 @@ int runHeadlessUpdate(const QString& dataDir, const ServiceConfig& services, boo
     // The updater has let the folder go; the index is built under the folder's lock as well.
     if (status != 2) {
         UpdateLock lock;
-        const QString file = QDir(dataDir).filePath(QStringLiteral("FCCdata.db"));
+        const QString file = DataFolder(dataDir).licenceDatabase();
         try {
             if (QFileInfo(file).isFile() && lock.tryLock(dataDir)) {
                 Database condb;

@@ -1,4 +1,5 @@
 #include "data/LicenceUpdater.h"
+#include "core/DataFolder.h"
 
 #include "core/Database.h"
 #include "core/Paths.h"
@@ -150,14 +151,14 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         return unusable(lockProblem + QStringLiteral("; nothing was changed."));
     removeUpdateLeftovers(base);
 
-    const QString licences = base + QStringLiteral("FCCdata.db");
-    const QString zips = base + QStringLiteral("postal.db");
+    const QString licences = DataFolder(base).licenceDatabase();
+    const QString zips = DataFolder(base).zipDatabase();
     const bool haveData = QFileInfo(licences).isFile();
     if (!haveData && !options.weeklyLoads)
         return unusable(QStringLiteral("There is no licence data in %1 yet: File > Update Data loads it.").arg(QDir::toNativeSeparators(base)));
 
-    FetchState state(base + QStringLiteral("fetch-state.json"));
-    const QString kept = base + QStringLiteral("daily/");
+    FetchState state(DataFolder(base).fetchState());
+    const QString kept = DataFolder(base).dailyArchives();
     QDir().mkpath(kept);
     control.setTotal(2 * kWeekDays + 1);
 

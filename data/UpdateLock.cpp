@@ -1,4 +1,5 @@
 #include "data/UpdateLock.h"
+#include "core/DataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ UpdateLock::~UpdateLock() { unlock(); }
 bool UpdateLock::tryLock(const QString& dataFolder, QString* error) {
     if (m_fd >= 0)
         return true;
-    const QString file = QDir(dataFolder).filePath(QStringLiteral("update.lock"));
+    const QString file = DataFolder(dataFolder).updateLock();
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (error)

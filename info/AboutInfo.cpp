@@ -1,4 +1,5 @@
 #include "info/AboutInfo.h"
+#include "core/DataFolder.h"
 
 #include "core/Paths.h"
 
@@ -94,8 +95,8 @@ QString dataFileDateText(const QString& fileName) {
 }
 
 AboutDataFiles aboutDataFiles(const QString& appDataPath) {
-    const QString base = withSlash(appDataPath);
-    return {base + QStringLiteral("AMAT/EN.dat"), base + QStringLiteral("GMRS/EN.dat"), base + QStringLiteral("CADN/amateur.txt")};
+    const DataFolder folder(appDataPath);
+    return {folder.amateurEntities(), folder.gmrsEntities(), folder.canadianList()};
 }
 
 QIcon programIcon() {

@@ -1,4 +1,5 @@
 #include "info/TAboutBox.h"
+#include "core/DataFolder.h"
 
 #include "core/Database.h"
 #include "data/DailyChanges.h"
@@ -118,7 +119,7 @@ void TAboutBox::FormCreate() {
     // The weekly archive's date, or the last daily changes applied after it.
     QString standing;
     try {
-        const QString licences = m_appDataPath + QStringLiteral("FCCdata.db");
+        const QString licences = DataFolder(m_appDataPath).licenceDatabase();
         if (QFileInfo(licences).isFile()) {
             Database db;
             db.openReadOnly(licences);

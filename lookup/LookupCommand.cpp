@@ -1,10 +1,11 @@
 #include "lookup/LookupCommand.h"
+#include "core/DataFolder.h"
 
 #include "core/CallSign.h"
 
+#include "core/CommandLine.h"
 #include "core/CsvFile.h"
 #include "core/TextRoutines.h"
-#include "core/Version.h"
 #include "lookup/CallLookup.h"
 
 #include <QDir>
@@ -82,46 +83,28 @@ QString withoutControls(QString text) {
 } // namespace
 
 int runLookupCommand(const QStringList& args, const QString& defaultData, QTextStream& in, QTextStream& out, QTextStream& err) {
-    bool csv = false;
-    QString data = defaultData;
+    ProgramArguments arguments(QStringLiteral("quillmarsh-lookup"), QString::fromLatin1(kUsage));
+    QCommandLineParser& parser = arguments.parser();
+    const QCommandLineOption json(QStringLiteral("json")), csvOption(QStringLiteral("csv"));
+    const QCommandLineOption dataOption = ProgramArguments::dataOption();
+    parser.addOptions({json, csvOption, dataOption});
+    if (const std::optional<int> end = arguments.parse(QStringList{QStringLiteral("quillmarsh-lookup")} + args, out, err))
+        return *end;
+    if (parser.isSet(json) && parser.isSet(csvOption))
+        return arguments.refuse(QStringLiteral("--json and --csv cannot be used together"), err);
+    const bool csv = parser.isSet(csvOption);
+    const QString data = parser.isSet(dataOption) ? parser.value(dataOption) : defaultData;
     // The calls in order; an empty entry stands for standard input at that place.
     QStringList calls;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << kUsage;
-            return 0;
-        }
-        if (a == QLatin1String("--version")) {
-            out << "quillmarsh-lookup " << QM_VERSION_TEXT << '\n';
-            return 0;
-        }
-        if (a == QLatin1String("--json") || a == QLatin1String("--csv")) {
-            csv = a == QLatin1String("--csv");
-        } else if (a == QLatin1String("--data")) {
-            if (++i >= args.size()) {
-                err << "quillmarsh-lookup: --data needs a folder\nTry 'quillmarsh-lookup --help'.\n";
-                return 2;
-            }
-            data = args[i];
-        } else if (a.startsWith(QLatin1String("--data="))) {
-            data = a.mid(7);
-        } else if (a == QLatin1String("-")) {
-            calls << QString();
-        } else if (a.startsWith(QLatin1Char('-'))) {
-            err << "quillmarsh-lookup: unknown option " << a << "\nTry 'quillmarsh-lookup --help'.\n";
-            return 2;
-        } else {
-            calls << a;
-        }
-    }
+    for (const QString& a : parser.positionalArguments())
+        calls << (a == QLatin1String("-") ? QString() : a);
     if (calls.isEmpty()) {
         err << "quillmarsh-lookup: no call sign given (a call, or - to read them from standard input)\n"
                "Try 'quillmarsh-lookup --help'.\n";
         return 2;
     }
     const QString base = QDir(data).absolutePath() + QLatin1Char('/');
-    const QString licences = base + QStringLiteral("FCCdata.db"), zips = base + QStringLiteral("postal.db");
+    const QString licences = DataFolder(base).licenceDatabase(), zips = DataFolder(base).zipDatabase();
     if (!QFileInfo(licences).isFile() || !QFileInfo(zips).isFile()) {
         err << "quillmarsh-lookup: no licence data in " << QDir::toNativeSeparators(base)
             << " (FCCdata.db and postal.db); start the program once, or give the folder with --data\n";

@@ -42,6 +42,12 @@ for f in bin/quillmarsh bin/quillmarsh-import bin/quillmarsh-lookup \
          lib/systemd/user/quillmarsh-update.service lib/systemd/user/quillmarsh-update.timer; do
     [ -e "$root/usr/$f" ] || fail "the package lacks /usr/$f"
 done
+# The servers' configuration: in /etc, kept across upgrades as a conffile.
+[ -f "$root/etc/quillmarsh/services.ini" ] || fail "the package lacks /etc/quillmarsh/services.ini"
+ctl=$(mktemp -d)
+dpkg-deb -e "$deb" "$ctl"
+grep -qx '/etc/quillmarsh/services.ini' "$ctl/conffiles" 2>/dev/null || { rm -rf "$ctl"; fail "/etc/quillmarsh/services.ini is not a conffile"; }
+rm -rf "$ctl"
 # The daily update's units: the service runs the installed importer; both pass systemd's own check.
 grep -q '^ExecStart=/usr/bin/quillmarsh-import --update --quiet$' "$root/usr/lib/systemd/user/quillmarsh-update.service" \
     || fail "quillmarsh-update.service does not run /usr/bin/quillmarsh-import --update --quiet"
@@ -108,11 +114,28 @@ cp -r "$root/sample/AMAT" "$root/sample/GMRS" "$root/sample/CADN" "$root/import/
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_DATA_DIRS="$root/none" XDG_CONFIG_HOME="$home/.config"
 count() { sqlite3 "$1" "select count(*) from $2" 2>/dev/null || echo 0; }
 
+# A stray fcc.sql in the folder the program is started from is not the program's own.
+printf 'this is no schema;\n' >"$root/work/fcc.sql"
 (cd "$root/work" && "$root/usr/bin/quillmarsh-import" "$root/import" >"$root/import.log" 2>&1) \
     || { cat "$root/import.log"; fail "the installed quillmarsh-import failed"; }
+rm "$root/work/fcc.sql"
 [ "$(count "$root/import/postal.db" zipcodes)" -gt 0 ] || fail "quillmarsh-import filled no zip table"
 [ "$(count "$root/import/FCCdata.db" FCC_EN)" -gt 0 ] || fail "quillmarsh-import filled no licence table"
 echo "installed quillmarsh-import: ok"
+# The servers come from /etc's services.ini (the unpacked root standing in for /), a key the user
+# sets in ~/.config/quillmarsh/services.ini over it. Loopback addresses nothing listens on: the
+# update names the server it could not reach and changes nothing.
+printf '[Services]\nFccDataServer=http://127.0.0.2:9\nCanadaDataServer=http://127.0.0.2:9\n' >"$root/etc/quillmarsh/services.ini"
+upd_status=0
+"$root/usr/bin/quillmarsh-import" --update "$root/upd" >"$root/upd.log" 2>&1 || upd_status=$?
+{ [ "$upd_status" = 2 ] && grep -q '127.0.0.2' "$root/upd.log"; } || { cat "$root/upd.log"; fail "quillmarsh-import --update did not use /etc/quillmarsh/services.ini"; }
+mkdir -p "$XDG_CONFIG_HOME/quillmarsh"
+printf '[Services]\nFccDataServer=http://127.0.0.3:9\n' >"$XDG_CONFIG_HOME/quillmarsh/services.ini"
+upd_status=0
+"$root/usr/bin/quillmarsh-import" --update "$root/upd" >"$root/upd.log" 2>&1 || upd_status=$?
+{ [ "$upd_status" = 2 ] && grep -q '127.0.0.3' "$root/upd.log"; } || { cat "$root/upd.log"; fail "the user's services.ini did not override /etc's"; }
+rm -r "$XDG_CONFIG_HOME/quillmarsh" "$root/upd"
+echo "services.ini from /etc, the user's over it: ok"
 # The command-line look-up reads that data folder: an answer in the common layout, found or not.
 lookup_status=0
 "$root/usr/bin/quillmarsh-lookup" --data "$root/import" W1AW >"$root/lookup.json" 2>"$root/lookup.log" || lookup_status=$?

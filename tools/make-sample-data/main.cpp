@@ -3,6 +3,7 @@
 // Writes a realistic licence data set (see SampleGenerator.h) and prints what it wrote.
 
 #include "SampleGenerator.h"
+#include "core/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,14 +31,20 @@ QString findZipTable(const QString& given)
                              + " (use --zips FILE)");
 }
 
-const char kUsage[] = "usage: make-sample-data OUT_DIR [--scale full|small] [--seed N] [--zips postal_update.csv] "
-                      "[--no-archives] [--daily DAYS [--missing-day DAY]]\n";
-
-int usage(QTextStream& err)
-{
-    err << kUsage;
-    return 2;
-}
+const char kUsage[] =
+    "Usage: make-sample-data OUT_DIR [--scale full|small] [--seed N] [--zips postal_update.csv] [--no-archives]\n"
+    "                        [--daily DAYS [--missing-day DAY]]\n"
+    "Writes a realistic licence data set in the real formats (extracted files and archives) for\n"
+    "benchmarks and end-to-end tests, and prints what it wrote.\n"
+    "\n"
+    "  --scale full|small  national size (about 1.6 million amateur lines) or a few thousand (default)\n"
+    "  --seed N            the same seed gives the same bytes\n"
+    "  --zips FILE         the zip table to draw places from (default: the shipped postal_update.csv)\n"
+    "  --no-archives       only the extracted files\n"
+    "  --daily DAYS        also DAYS (0-5) daily archives after the weekly set\n"
+    "  --missing-day DAY   leave the DAYth of them out (a gap in the chain)\n"
+    "  -h, --help          this text\n"
+    "  --version           the program's version\n";
 
 } // namespace
 
@@ -45,44 +52,47 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
-    const QStringList args = app.arguments().mid(1);
+    ProgramArguments arguments(QStringLiteral("make-sample-data"), QString::fromLatin1(kUsage));
+    QCommandLineParser& parser = arguments.parser();
+    const QCommandLineOption scale(QStringLiteral("scale"), QString(), QStringLiteral("full|small"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QString(), QStringLiteral("N"));
+    const QCommandLineOption zipsOption(QStringLiteral("zips"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption daily(QStringLiteral("daily"), QString(), QStringLiteral("DAYS"));
+    const QCommandLineOption missingDay(QStringLiteral("missing-day"), QString(), QStringLiteral("DAY"));
+    const QCommandLineOption noArchives(QStringLiteral("no-archives"));
+    parser.addOptions({scale, seed, zipsOption, daily, missingDay, noArchives});
+    if (const std::optional<int> end = arguments.parse(app.arguments(), out, err))
+        return *end;
     SampleOptions options;
-    QString zips;
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        out << kUsage;
-        return 0;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 1)
+        return arguments.refuse(args.isEmpty() ? QStringLiteral("the output folder is missing")
+                                               : QStringLiteral("one output folder is expected, not %1 arguments").arg(args.size()),
+                                err);
+    options.outDir = args.first();
+    if (parser.isSet(scale)) {
+        const QString v = parser.value(scale);
+        if (v != QLatin1String("full") && v != QLatin1String("small"))
+            return arguments.refuse(QStringLiteral("--scale is full or small, not \"%1\"").arg(v), err);
+        options.scale = v == QLatin1String("full") ? Scale::Full : Scale::Small;
     }
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--scale") && hasValue) {
-            const QString v = args[++i];
-            if (v != QLatin1String("full") && v != QLatin1String("small"))
-                return usage(err);
-            options.scale = v == QLatin1String("full") ? Scale::Full : Scale::Small;
-        } else if (a == QLatin1String("--seed") && hasValue) {
-            bool ok = false;
-            options.seed = args[++i].toULongLong(&ok);
-            if (!ok)
-                return usage(err);
-        } else if (a == QLatin1String("--zips") && hasValue) {
-            zips = args[++i];
-        } else if ((a == QLatin1String("--daily") || a == QLatin1String("--missing-day")) && hasValue) {
-            bool ok = false;
-            const int n = args[++i].toInt(&ok);
-            if (!ok || n < 0 || n > 5)
-                return usage(err);
-            (a == QLatin1String("--daily") ? options.dailyDays : options.missingDay) = n;
-        } else if (a == QLatin1String("--no-archives")) {
-            options.archives = false;
-        } else if (a.startsWith(u'-') || !options.outDir.isEmpty()) {
-            return usage(err);
-        } else {
-            options.outDir = a;
-        }
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        options.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            return arguments.refuse(QStringLiteral("--seed takes a whole number, not \"%1\"").arg(parser.value(seed)), err);
     }
-    if (options.outDir.isEmpty())
-        return usage(err);
+    for (const QCommandLineOption* o : {&daily, &missingDay}) {
+        if (!parser.isSet(*o))
+            continue;
+        bool ok = false;
+        const int n = parser.value(*o).toInt(&ok);
+        if (!ok || n < 0 || n > 5)
+            return arguments.refuse(QStringLiteral("--%1 takes 0 to 5, not \"%2\"").arg(o->names().first(), parser.value(*o)), err);
+        (o == &daily ? options.dailyDays : options.missingDay) = n;
+    }
+    options.archives = !parser.isSet(noArchives);
+    const QString zips = parser.value(zipsOption);
 
     try {
         options.zipTable = findZipTable(zips);

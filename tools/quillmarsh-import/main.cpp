@@ -2,13 +2,11 @@
 // from its extracted files, the daily archives given (--daily), or whatever the servers publish
 // that is newer than the data (--update, which the systemd timer runs).
 
+#include "core/CommandLine.h"
 #include "core/Services.h"
-#include "core/Version.h"
 #include "data/HeadlessImport.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
@@ -16,9 +14,9 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: quillmarsh-import DATA_DIR\n"
+    "Usage: quillmarsh-import DATA_DIR | --data DATA_DIR\n"
     "       quillmarsh-import DATA_DIR --daily ARCHIVE_OR_FOLDER...\n"
-    "       quillmarsh-import --update [--quiet] [DATA_DIR]\n"
+    "       quillmarsh-import --update [--quiet] [DATA_DIR | --data DATA_DIR]\n"
     "Creates FCCdata.db and postal.db in DATA_DIR when missing and imports every source not yet loaded from\n"
     "DATA_DIR/AMAT, DATA_DIR/GMRS, DATA_DIR/CADN/amateur.txt and the shipped postal_update.csv.\n"
     "With --daily, applies the FCC's daily archives (l_am_DAY.zip, l_gm_DAY.zip) or their extracted\n"
@@ -30,6 +28,7 @@ const char kUsage[] =
     "~/.local/share/Quillmarsh).\n"
     "Only one update of a data folder runs at a time; another is refused.\n"
     "\n"
+    "  --data DIR the data folder, instead of DATA_DIR\n"
     "  --update   fetch and apply what is new (see above)\n"
     "  --quiet    with --update: print nothing unless something was refused or failed\n"
     "  -h, --help this text\n"
@@ -51,11 +50,6 @@ void quietNetworkNoise(QtMsgType type, const QMessageLogContext& context, const 
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-int usageError(QTextStream& err, const QString& problem) {
-    err << "quillmarsh-import: " << problem << '\n' << "Try 'quillmarsh-import --help'.\n";
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,47 +59,43 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    QCommandLineParser parser;
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
+    ProgramArguments arguments(QStringLiteral("quillmarsh-import"), QString::fromLatin1(kUsage));
+    QCommandLineParser& parser = arguments.parser();
+    const QCommandLineOption data = ProgramArguments::dataOption();
     const QCommandLineOption daily(QStringLiteral("daily"));
     const QCommandLineOption update(QStringLiteral("update"));
     const QCommandLineOption quiet(QStringLiteral("quiet"));
-    parser.addOptions({help, version, daily, update, quiet});
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(err, parser.errorText());
-    if (parser.isSet(help)) {
-        out << kUsage;
-        return 0;
+    parser.addOptions({data, daily, update, quiet});
+    if (const std::optional<int> end = arguments.parse(QCoreApplication::arguments(), out, err))
+        return *end;
+    QStringList args = parser.positionalArguments();
+    // --data names the folder the first argument would otherwise be.
+    if (parser.isSet(data)) {
+        if (parser.isSet(daily) || parser.isSet(update) || args.isEmpty())
+            args.prepend(parser.value(data));
+        else
+            return arguments.refuse(QStringLiteral("the data folder is given twice (--data and %1)").arg(args.first()), err);
     }
-    if (parser.isSet(version)) {
-        out << "quillmarsh-import " << QM_VERSION_TEXT << '\n';
-        return 0;
-    }
-    const QStringList args = parser.positionalArguments();
     if (parser.isSet(update)) {
         if (parser.isSet(daily))
-            return usageError(err, QStringLiteral("--update and --daily cannot be used together"));
+            return arguments.refuse(QStringLiteral("--update and --daily cannot be used together"), err);
         if (args.size() > 1)
-            return usageError(err, QStringLiteral("--update takes at most one data folder, not %1 arguments").arg(args.size()));
-        const QString data = args.isEmpty()
-                                 ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillmarsh")
-                                 : args.first();
+            return arguments.refuse(QStringLiteral("--update takes at most one data folder, not %1 arguments").arg(args.size()), err);
         QString notice;
         const ServiceConfig services = loadServiceConfig(&notice);
-        return runHeadlessUpdate(data, services, parser.isSet(quiet), out, err);
+        return runHeadlessUpdate(args.isEmpty() ? ProgramArguments::defaultDataFolder() : args.first(), services, parser.isSet(quiet), out,
+                                 err);
     }
     if (parser.isSet(quiet))
-        return usageError(err, QStringLiteral("--quiet is only for --update"));
+        return arguments.refuse(QStringLiteral("--quiet is only for --update"), err);
     if (parser.isSet(daily)) {
         if (args.size() < 2)
-            return usageError(err, QStringLiteral("--daily needs the data folder and at least one archive or folder"));
+            return arguments.refuse(QStringLiteral("--daily needs the data folder and at least one archive or folder"), err);
         return runHeadlessDailyImport(args.first(), args.mid(1), out, err);
     }
     if (args.isEmpty())
-        return usageError(err, QStringLiteral("the data folder is missing"));
+        return arguments.refuse(QStringLiteral("the data folder is missing"), err);
     if (args.size() > 1)
-        return usageError(err, QStringLiteral("one data folder is expected, not %1 arguments").arg(args.size()));
+        return arguments.refuse(QStringLiteral("one data folder is expected, not %1 arguments").arg(args.size()), err);
     return runHeadlessImport(args.first(), out, err);
 }
