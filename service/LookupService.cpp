@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/FileIdentity.h"
 #include "lookup/CallLookup.h"
+#include "service/HttpConnection.h"
 #include "service/HttpRequest.h"
 #include "service/LookupRoutes.h"
 
@@ -15,19 +16,42 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// Answers wait while a client leaves this much unread: a client that sends requests and never
-// reads cannot make the worker hold its answers in memory without end.
-constexpr qint64 kOutputBacklog = 64 * 1024;
-// A connection told to close gets this long to take its last answer.
-constexpr int kClosingGraceMs = 1000;
-// Pipelined requests answered for one connection before the worker turns to the others.
-constexpr int kAnswersPerTurn = 32;
+qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// The socket as a connection sees it.
+class SocketChannel : public HttpChannel {
+public:
+    explicit SocketChannel(QTcpSocket* socket) : m_socket(socket) {}
+    qint64 bytesAvailable() const override { return m_socket->bytesAvailable(); }
+    QByteArray read(qint64 maxBytes) override { return m_socket->read(maxBytes); }
+    void write(const QByteArray& bytes) override {
+        m_socket->write(bytes);
+        // Out now rather than at the next turn of the loop: a client that closes its side right
+        // after asking still gets the answer.
+        m_socket->flush();
+    }
+    qint64 bytesToWrite() const override { return m_socket->bytesToWrite(); }
+    void shutdownWrite() override { ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR); }
+    bool gone() const override { return m_gone; }
+    void setGone() { m_gone = true; }
+
+private:
+    QTcpSocket* m_socket;
+    bool m_gone = false;
+};
+
+// A worker adopts connections from the acceptor and owns the data side: the read-only
+// connections to the databases, opened afresh when the files change. Each client connection is
+// an HttpConnection; the worker only turns socket events and timers into its calls.
 class Worker : public QObject {
 public:
     Worker(LookupDataFiles files, LookupServiceLimits limits, std::shared_ptr<LookupService::Shared> shared)
@@ -43,18 +67,18 @@ public:
             --m_shared->open;
             return;
         }
-        socket->setReadBufferSize(m_limits.headLimit + 4);
-        Connection c;
-        c.deadline = new QTimer(socket);
-        c.deadline->setSingleShot(true);
+        auto c = std::make_shared<Connection>();
+        c->channel = std::make_unique<SocketChannel>(socket);
+        c->http = std::make_unique<HttpConnection>(*c->channel, HttpConnectionLimits{m_limits.headLimit, m_limits.requestTimeoutMs}, now());
+        socket->setReadBufferSize(c->http->readLimit());
+        c->deadline = new QTimer(socket);
+        c->deadline->setSingleShot(true);
         m_connections.insert(socket, c);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { pump(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
-        connect(c.deadline, &QTimer::timeout, this, [this, socket] { timedOut(socket); });
-        c.deadline->start(m_limits.requestTimeoutMs);
-        m_connections[socket].idleSince = QDateTime::currentMSecsSinceEpoch();
+        connect(c->deadline, &QTimer::timeout, this, [this, socket] { timedOut(socket); });
         pump(socket);
     }
 
@@ -62,9 +86,11 @@ public:
     // last answer; -1 when every connection of this worker is in the middle of a request.
     qint64 longestIdleSince() const {
         qint64 oldest = -1;
-        for (const Connection& c : m_connections)
-            if (!c.closing && c.buffer.isEmpty() && c.idleSince > 0 && (oldest < 0 || c.idleSince < oldest))
-                oldest = c.idleSince;
+        for (const auto& c : m_connections) {
+            const qint64 since = c->http->idleSince();
+            if (since > 0 && (oldest < 0 || since < oldest))
+                oldest = since;
+        }
         return oldest;
     }
 
@@ -73,9 +99,9 @@ public:
         QTcpSocket* chosen = nullptr;
         qint64 oldest = -1;
         for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-            const Connection& c = it.value();
-            if (!c.closing && c.buffer.isEmpty() && c.idleSince > 0 && (oldest < 0 || c.idleSince < oldest)) {
-                oldest = c.idleSince;
+            const qint64 since = it.value()->http->idleSince();
+            if (since > 0 && (oldest < 0 || since < oldest)) {
+                oldest = since;
                 chosen = it.key();
             }
         }
@@ -96,135 +122,64 @@ public:
 
 private:
     struct Connection {
-        QByteArray buffer;
+        std::unique_ptr<SocketChannel> channel;
+        std::unique_ptr<HttpConnection> http;
         QTimer* deadline = nullptr;
-        bool closing = false;   // the last answer is out or going: nothing more is read as a request
-        bool halfClosed = false;
         bool pumping = false;   // flush() reports bytes written at once: no second pump inside the first
-        bool reparse = false;   // the buffer may hold a whole request the last pump left for later
-        qint64 idleSince = 0;   // ms: since when it has waited for its next request (0: a request is arriving)
     };
 
     void drop(QTcpSocket* socket) {
-        if (m_connections.remove(socket) == 0)
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end())
             return;
+        // A pump under way keeps its connection until it returns; it sees the channel gone.
+        it.value()->channel->setGone();
+        m_connections.erase(it);
         --m_shared->open;
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
     }
 
-    // The last answer goes out, then our side of the connection closes while whatever the client
-    // still sends is read and thrown away: closing with unread bytes would reset the connection,
-    // and a client still sending would lose the answer. The client's own close, or the grace
-    // time, ends it.
-    void markClosing(Connection& c) {
-        if (c.closing)
+    // After each call: a closed connection goes, an open one waits for its deadline.
+    void settle(QTcpSocket* socket, Connection& c) {
+        if (c.channel->gone())
             return;
-        c.closing = true;
-        c.buffer.clear();
-        c.deadline->start(kClosingGraceMs);
-    }
-
-    void closeAfterWrites(QTcpSocket* socket, Connection& c) {
-        markClosing(c);
-        socket->read(socket->bytesAvailable());
-        if (!c.halfClosed && socket->bytesToWrite() == 0) {
-            c.halfClosed = true;
-            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-        }
-    }
-
-    void timedOut(QTcpSocket* socket) {
-        auto it = m_connections.find(socket);
-        if (it == m_connections.end())
-            return;
-        if (it->closing || socket->bytesToWrite() > 0) {
+        if (c.http->phase() == HttpConnection::Phase::Closed) {
             drop(socket);
             return;
         }
-        // A request begun and not finished in time is told so; an idle connection just closes.
-        // Closing is marked first: bytes that arrive meanwhile are not read as a request after it.
-        const bool begun = !it->buffer.isEmpty() || socket->bytesAvailable() > 0;
-        markClosing(*it);
-        if (begun && !send(socket, responseBytes(failureResponse(408), false, false)))
+        c.deadline->start(int(std::clamp<qint64>(c.http->deadline() - now(), 0, std::numeric_limits<int>::max())));
+    }
+
+    void timedOut(QTcpSocket* socket) {
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end())
             return;
-        closeAfterWrites(socket, m_connections[socket]);
+        const std::shared_ptr<Connection> c = it.value();
+        c->http->timedOut(now());
+        settle(socket, *c);
     }
 
     void pump(QTcpSocket* socket) {
-        auto it = m_connections.find(socket);
-        if (it == m_connections.end() || it->pumping)
+        const auto it = m_connections.find(socket);
+        if (it == m_connections.end() || it.value()->pumping)
             return;
-        it->pumping = true;
-        pumpRequests(socket);
-        if (auto again = m_connections.find(socket); again != m_connections.end())
-            again->pumping = false;
+        const std::shared_ptr<Connection> c = it.value();
+        c->pumping = true;
+        const HttpConnection::Turn turn = c->http->pump(
+            [this](const HttpRequestHead& head) {
+                // Counted before the answer goes: a client that has it may ask how many there were.
+                ++m_shared->answered;
+                return answerRequest(head, [this](const QString& call) { return find(call); });
+            },
+            now());
+        c->pumping = false;
+        // One client's pipelined requests do not keep the others of this worker waiting.
+        if (turn == HttpConnection::Turn::Again && !c->channel->gone())
+            QMetaObject::invokeMethod(this, [this, socket] { pump(socket); }, Qt::QueuedConnection);
+        settle(socket, *c);
     }
-
-    // Sends one answer; false when the connection is gone meanwhile.
-    bool send(QTcpSocket* socket, const QByteArray& bytes) {
-        socket->write(bytes);
-        // Out now rather than at the next turn of the loop: a client that closes its side right
-        // after asking still gets the answer.
-        socket->flush();
-        return m_connections.contains(socket);
-    }
-
-    void pumpRequests(QTcpSocket* socket) {
-        Connection& c = m_connections[socket];
-        if (c.closing) {
-            closeAfterWrites(socket, c);
-            return;
-        }
-        bool reparse = std::exchange(c.reparse, false);
-        for (int answered = 0; !c.closing; ++answered) {
-            if (socket->bytesToWrite() > kOutputBacklog || answered == kAnswersPerTurn) {
-                c.reparse = !c.buffer.isEmpty();
-                // One client's pipelined requests do not keep the others of this worker waiting.
-                if (answered == kAnswersPerTurn)
-                    QMetaObject::invokeMethod(this, [this, socket] { pump(socket); }, Qt::QueuedConnection);
-                return;
-            }
-            const qsizetype room = m_limits.headLimit + 4 - c.buffer.size();
-            QByteArray fresh;
-            if (room > 0 && socket->bytesAvailable() > 0)
-                fresh = socket->read(room);
-            c.buffer += fresh;
-            // A head ends with a line end: bytes without one cannot complete it, so a client that
-            // sends one byte at a time does not make the worker read its buffer again for each.
-            if (c.buffer.isEmpty() || (!reparse && !fresh.contains('\n') && c.buffer.size() < m_limits.headLimit))
-                return;
-            const ParsedHead parsed = parseRequestHead(c.buffer, m_limits.headLimit);
-            if (parsed.state == ParsedHead::Incomplete)
-                return;
-            if (parsed.state == ParsedHead::Failed) {
-                markClosing(c);
-                if (send(socket, responseBytes(failureResponse(parsed.status), false, false)))
-                    closeAfterWrites(socket, m_connections[socket]);
-                return;
-            }
-            c.buffer.remove(0, parsed.consumed);
-            reparse = !c.buffer.isEmpty();
-            const HttpResponse response = answerRequest(parsed.head, [this](const QString& call) { return find(call); });
-            const bool keepAlive = parsed.head.keepAlive && !response.close;
-            // Marked before the answer goes: what follows a request that closes (a body, a
-            // pipelined request) is never read as a request.
-            if (!keepAlive)
-                markClosing(c);
-            ++m_shared->answered;
-            if (!send(socket, responseBytes(response, parsed.head.method == "HEAD", keepAlive)))
-                return;
-            if (!keepAlive) {
-                closeAfterWrites(socket, m_connections[socket]);
-                return;
-            }
-            c.deadline->start(m_limits.requestTimeoutMs);
-            c.idleSince = c.buffer.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : 0;
-        }
-    }
-
-
 
     HamDbRecord find(const QString& call) {
         const FileIdentity licences = FileIdentity::of(m_files.licences), zips = FileIdentity::of(m_files.zips);
@@ -255,7 +210,7 @@ private:
     LookupDataFiles m_files;
     LookupServiceLimits m_limits;
     std::shared_ptr<LookupService::Shared> m_shared;
-    QHash<QTcpSocket*, Connection> m_connections;
+    QHash<QTcpSocket*, std::shared_ptr<Connection>> m_connections;
     std::unique_ptr<Database> m_licences, m_zips;
     std::unique_ptr<CallLookup> m_lookup;
     FileIdentity m_licencesId, m_zipsId;

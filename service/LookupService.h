@@ -1,13 +1,13 @@
 #pragma once
 // The loopback look-up service: answers other programs on this computer from the offline data
 // (LookupRoutes says what), listening on 127.0.0.1 and ::1 only, never another address.
-// One thread accepts; a few worker threads each serve their share of the connections and look
-// calls up on read-only connections of their own, so the window never waits for the service nor
-// the service for the window. Bounds: at most maxConnections open (one more is closed at once), a
+// One thread accepts; a few worker threads each adopt their share of the connections (each an
+// HttpConnection: its buffer, deadline and phase) and look calls up on read-only connections of
+// their own, so the window never waits for the service nor the service for the window. Bounds: at most maxConnections open (one more is closed at once), a
 // request head within headLimit bytes, and every request whole within requestTimeout of the last
 // answer (or of the connection) — an idle client or one that trickles bytes is closed then.
 // A database swapped in under the same name (Update Data) is opened afresh at the next request.
-// Collaborators: parseRequestHead, answerRequest, CallLookup, FileIdentity; TForm1 starts it.
+// Collaborators: HttpConnection, answerRequest, CallLookup, FileIdentity; TForm1 starts it.
 
 #include <QObject>
 #include <QString>
