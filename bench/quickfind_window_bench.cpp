@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
     // The first text warms the connection: not counted.
     asked = QStringLiteral("w");
     QTest::keyClick(box, 'w');
-    QTest::qWaitFor([&] { return countMs >= 0; }, 5000);
+    if (!QTest::qWaitFor([&] { return countMs >= 0; }, 5000)) {
+        out << "no answer to the first key within 5 s\n";
+        return 1;
+    }
     for (const QString& text : {QStringLiteral("smith tuc"), QStringLiteral("kd7"), QStringLiteral("85719"), QStringLiteral("jo smi tuc"),
                                 QStringLiteral("maple dr"), QStringLiteral("ve3"), QStringLiteral("garcia san")}) {
         box->clear();
@@ -51,7 +54,10 @@ int main(int argc, char** argv) {
             rowsMs = countMs = -1;
             timer.start();
             QTest::keyClick(box, c.toLatin1());
-            QTest::qWaitFor([&] { return countMs >= 0 || (rowsMs >= 0 && asked.trimmed() != asked); }, 5000);
+            if (!QTest::qWaitFor([&] { return countMs >= 0 || (rowsMs >= 0 && asked.trimmed() != asked); }, 5000)) {
+                out << "no answer to \"" << asked << "\" within 5 s\n";
+                return 1;
+            }
             if (asked.trimmed() == asked) {
                 rows.push_back(rowsMs);
                 counts.push_back(countMs);
