@@ -109,7 +109,8 @@ void TForm1::stopQuickFindBuild() {
 void TForm1::startQuickFindBuild() {
     if (quickFindBuildRunning() || dataWorkRunning() || backgroundUpdateRunning() || !DM.condb.isOpen())
         return;
-    if (quickfind::isReady(DM.condb))
+    // Nothing to index before the licence tables exist (a first start that has not made them yet).
+    if (quickfind::isReady(DM.condb) || !DM.condb.tableExists(QStringLiteral("FCC_EN")) || !DM.condb.tableExists(QStringLiteral("canada")))
         return;
     if (!m_quickFindProgress) {
         m_quickFindProgress = new QTimer(this);

@@ -281,6 +281,7 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
         throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
     for (std::string_view usi : reindexed)
         quickFind.add(usi);
+    quickFind.finish();
     recordDailyLoad(condb, day.service, day.created);
     if (control)
         control->checkCancelled();

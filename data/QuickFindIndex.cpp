@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -187,8 +188,16 @@ struct QuickFindWriter::Statements {
           removeWords(db, QStringLiteral("insert into %1 (%1, rowid, words) values ('delete', ?1, ?2)").arg(ftsTable(Part::Us))),
           removeKey(db, QStringLiteral("delete from %1 where key = ?1").arg(keyTable(Part::Us))),
           insertWords(db, QStringLiteral("insert into %1 (rowid, words) values (?1, ?2)").arg(ftsTable(Part::Us))),
-          insertKey(db, QStringLiteral("insert into %1 values (?1, ?2, ?3)").arg(keyTable(Part::Us))) {}
-    Statement rows, findKey, before, after, removeWords, removeKey, insertWords, insertKey;
+          insertKey(db, QStringLiteral("insert into %1 values (?1, ?2, ?3)").arg(keyTable(Part::Us))),
+          rowById(db, kUsRows + QStringLiteral(" where e.rowid = ?1")),
+          keysDown(db, QStringLiteral("select key from %1 where key <= ?1 and key > ?2 order by key desc limit 1 offset ?3").arg(keyTable(Part::Us))),
+          keysUp(db, QStringLiteral("select key from %1 where key >= ?1 and key < ?2 order by key limit 1 offset ?3").arg(keyTable(Part::Us))),
+          outsideDown(db, QStringLiteral("select max(key) from %1 where key < ?1").arg(keyTable(Part::Us))),
+          outsideUp(db, QStringLiteral("select min(key) from %1 where key > ?1").arg(keyTable(Part::Us))),
+          window(db, QStringLiteral("select key, code, source_row from %1 where key between ?1 and ?2 order by key").arg(keyTable(Part::Us))),
+          removeWindow(db, QStringLiteral("delete from %1 where key between ?1 and ?2").arg(keyTable(Part::Us))) {}
+    Statement rows, findKey, before, after, removeWords, removeKey, insertWords, insertKey, rowById, keysDown, keysUp, outsideDown,
+        outsideUp, window, removeWindow;
 };
 
 namespace {
@@ -239,14 +248,12 @@ void QuickFindWriter::forget(std::string_view usi) {
         }
         if (!key) {
             // Words given for an entry that is not there would damage the index: build it again.
-            m_stale = true;
-            m_st.reset();
-            dropPart(m_db, Part::Us);
+            markStale();
             return;
         }
-        m_st->removeWords.bind(1, *key);
-        m_st->removeWords.bind(2, QString::fromUtf8(r.words));
-        m_st->removeWords.execute();
+        // An entry added in this transaction is not in the index yet: it is only taken back.
+        if (m_added.erase(*key) == 0)
+            m_removed.push_back({*key, r.words});
         m_st->removeKey.bind(1, *key);
         m_st->removeKey.execute();
     }
@@ -258,30 +265,140 @@ void QuickFindWriter::add(std::string_view usi) {
     for (const LicenceRow& r : licenceRows(m_st->rows, usi)) {
         // A number between the rows before and after it in answer order, a sixteenth of the gap
         // on: calls issued in sequence each take a little of what is left, and a call that comes
-        // before one added earlier still finds room. A gap used up (dozens of licences between
-        // two neighbours since the last build) is numbered afresh by building the part again.
+        // before one added earlier still finds room. A gap used up (calls issued in sequence fill
+        // one gap quickly) has its neighbourhood numbered afresh.
         const bool active = r.code < kInactiveCode;
-        m_st->before.bind(1, r.code);
-        m_st->before.bind(2, active ? qint64(0) : kInactiveCode);
-        const qint64 before = firstKey(m_st->before).value_or(active ? 0 : kInactiveKeys);
-        m_st->after.bind(1, r.code);
-        m_st->after.bind(2, active ? kInactiveCode - 1 : std::numeric_limits<qint64>::max());
-        const qint64 after = firstKey(m_st->after).value_or(active ? kInactiveKeys : kLastKey);
-        if (after - before < 2) {
-            m_stale = true;
-            m_st.reset();
-            dropPart(m_db, Part::Us);
-            return;
+        qint64 before = 0, after = 0;
+        for (int attempt = 0;; ++attempt) {
+            m_st->before.bind(1, r.code);
+            m_st->before.bind(2, active ? qint64(0) : kInactiveCode);
+            before = firstKey(m_st->before).value_or(active ? 0 : kInactiveKeys);
+            m_st->after.bind(1, r.code);
+            m_st->after.bind(2, active ? kInactiveCode - 1 : std::numeric_limits<qint64>::max());
+            after = firstKey(m_st->after).value_or(active ? kInactiveKeys : kLastKey);
+            if (after - before >= 2)
+                break;
+            if (attempt == 2 || !renumberAround(before, after, active)) {
+                markStale();
+                return;
+            }
         }
         const qint64 key = before + std::max<qint64>(1, (after - before) / 16);
-        m_st->insertWords.bind(1, key);
-        m_st->insertWords.bind(2, QString::fromUtf8(r.words));
-        m_st->insertWords.execute();
+        m_added[key] = r.words;
         m_st->insertKey.bind(1, key);
         m_st->insertKey.bind(2, r.code);
         m_st->insertKey.bind(3, r.row);
         m_st->insertKey.execute();
     }
+}
+
+void QuickFindWriter::markStale() {
+    m_stale = true;
+    m_st.reset();
+    m_removed.clear();
+    m_added.clear();
+    // The tables stay until the next build replaces them; only their state goes, in this
+    // transaction, so that the day's commit stays quick.
+    Statement forgetState(m_db, QStringLiteral("delete from %1 where part = ?1").arg(kStateTable));
+    forgetState.bind(1, partName(Part::Us));
+    forgetState.execute();
+}
+
+bool QuickFindWriter::renumberAround(qint64 before, qint64 after, bool active) {
+    const qint64 groupLow = active ? 0 : kInactiveKeys, groupHigh = active ? kInactiveKeys : kLastKey;
+    // A neighbourhood of `reach` rows on either side, widened until its rows can stand kGap / 4
+    // apart again between the rows just outside it.
+    for (qint64 reach = 256; reach <= (qint64(1) << 20); reach *= 4) {
+        m_st->keysDown.bind(1, before);
+        m_st->keysDown.bind(2, groupLow);
+        m_st->keysDown.bind(3, reach - 1);
+        std::optional<qint64> low = firstKey(m_st->keysDown);
+        m_st->keysUp.bind(1, after);
+        m_st->keysUp.bind(2, groupHigh);
+        m_st->keysUp.bind(3, reach - 1);
+        std::optional<qint64> high = firstKey(m_st->keysUp);
+        // Fewer rows than the reach on a side: the neighbourhood runs to the end of the group.
+        qint64 lowBound = groupLow, highBound = groupHigh;
+        if (low) {
+            m_st->outsideDown.bind(1, *low);
+            lowBound = std::max(groupLow, firstKey(m_st->outsideDown).value_or(groupLow));
+        } else {
+            low = groupLow + 1;
+        }
+        if (high) {
+            m_st->outsideUp.bind(1, *high);
+            highBound = std::min(groupHigh, firstKey(m_st->outsideUp).value_or(groupHigh));
+        } else {
+            high = groupHigh - 1;
+        }
+        struct Row {
+            qint64 key, code, source;
+        };
+        std::vector<Row> rows;
+        m_st->window.bind(1, *low);
+        m_st->window.bind(2, *high);
+        while (m_st->window.step())
+            rows.push_back({m_st->window.value(0).toLongLong(), m_st->window.value(1).toLongLong(), m_st->window.value(2).toLongLong()});
+        m_st->window.reset();
+        const qint64 step = (highBound - lowBound) / qint64(rows.size() + 1);
+        if (step < kGap / 4)
+            continue;
+        m_st->removeWindow.bind(1, *low);
+        m_st->removeWindow.bind(2, *high);
+        m_st->removeWindow.execute();
+        std::map<qint64, QByteArray> moved;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            const qint64 key = lowBound + step * qint64(i + 1);
+            QByteArray words;
+            if (auto pending = m_added.find(row.key); pending != m_added.end()) {
+                words = std::move(pending->second);
+                m_added.erase(pending);
+            } else {
+                // In the index under its old number: its words are those of its row now (a row
+                // changed in this transaction was forgotten and added again, so it is pending).
+                m_st->rowById.bind(1, row.source);
+                if (m_st->rowById.step())
+                    words = rowWords(Part::Us, m_st->rowById);
+                m_st->rowById.reset();
+                m_removed.push_back({row.key, words});
+            }
+            moved[key] = std::move(words);
+            m_st->insertKey.bind(1, key);
+            m_st->insertKey.bind(2, row.code);
+            m_st->insertKey.bind(3, row.source);
+            m_st->insertKey.execute();
+        }
+        m_added.merge(moved);
+        return true;
+    }
+    return false;
+}
+
+void QuickFindWriter::finish() {
+    if (!m_st) {
+        m_removed.clear();
+        m_added.clear();
+        return;
+    }
+    // The index keeps what a transaction writes in memory as lists in ascending number order; a
+    // number below the last one written makes it write those lists out first, so entries given
+    // in licence order would write thousands of tiny pieces. Given in number order, removals
+    // first, they go out at once at the commit.
+    auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    std::sort(m_removed.begin(), m_removed.end(), byKey);
+    for (const Entry& e : m_removed) {
+        m_st->removeWords.bind(1, e.key);
+        m_st->removeWords.bind(2, QString::fromUtf8(e.words));
+        m_st->removeWords.execute();
+    }
+    for (const auto& [key, words] : m_added) {
+        m_st->insertWords.bind(1, key);
+        m_st->insertWords.bind(2, QString::fromUtf8(words));
+        m_st->insertWords.execute();
+    }
+    m_removed.clear();
+    m_added.clear();
 }
 
 } // namespace quickfind

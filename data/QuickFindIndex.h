@@ -21,6 +21,8 @@
 
 #include <QString>
 #include <string_view>
+#include <map>
+#include <vector>
 
 namespace quickfind {
 
@@ -55,14 +57,29 @@ public:
 
     void forget(std::string_view usi);
     void add(std::string_view usi);
+    // Writes the index's side of what forget() and add() decided; called once, after the last
+    // add() of the transaction.
+    void finish();
     // True when the part was found out of step and will be built again.
     bool markedForRebuild() const { return m_stale; }
 
 private:
     struct Statements;
+    struct Entry {
+        qint64 key;
+        QByteArray words;
+    };
     Database& m_db;
     std::unique_ptr<Statements> m_st;
+    // Leaves the part to be built again (a lost entry, no room even after numbering afresh).
+    void markStale();
+    // Numbers the rows around a used-up gap afresh; false when even a wide neighbourhood has no room.
+    bool renumberAround(qint64 before, qint64 after, bool active);
+
     bool m_stale = false;
+    // What finish() writes: removals of entries in the index, and the entries to add (by number).
+    std::vector<Entry> m_removed;
+    std::map<qint64, QByteArray> m_added;
 };
 
 } // namespace quickfind

@@ -105,8 +105,8 @@ void insertRows(Database& db) {
 }
 
 // "CALL status" of each row, in the answer's order (Canadian rows have no status).
-QStringList answer(Database& db, const QString& typed) {
-    const ResultTable rows = quickFindRows(db, typed);
+QStringList answer(Database& db, const QString& typed, int limit = kQuickFindShownRows) {
+    const ResultTable rows = quickFindRows(db, typed, nullptr, limit);
     const int call = rows.fieldIndex(QStringLiteral("call_sign"));
     const int status = rows.fieldIndex(QStringLiteral("license_status"));
     QStringList out;
@@ -132,6 +132,7 @@ private slots:
     void hostileTextIsOnlyWords();
     void countIsExactBeyondTheShownRows();
     void changedRowsAreFoundByTheirNewWords();
+    void sequentialCallsFillAGap();
     void indexOutOfStepIsBuiltAgain();
     void loadDropsThePartItReplaces();
     void weeklyLoadAndDaysKeepTheIndexEqualToTheTables();
@@ -282,6 +283,7 @@ void TestQuickFind::changedRowsAreFoundByTheirNewWords() {
                              "insert into FCC_HD (unique_system_identifier, license_status) values ('11', 'A'), ('12', 'A')"));
     writer.add("11");
     writer.add("12");
+    writer.finish();
     QVERIFY(!writer.markedForRebuild());
     QCOMPARE(answer(m_db, QStringLiteral("saguaro flag")), QStringList{"KD7OB A"});
     QCOMPARE(answer(m_db, QStringLiteral("elm phoenix")), QStringList{});
@@ -299,9 +301,64 @@ void TestQuickFind::changedRowsAreFoundByTheirNewWords() {
                              "delete from FCC_HD where unique_system_identifier in ('11', '12')"));
     for (const char* usi : {"1", "4"})
         back.add(usi);
+    back.finish();
     undo.commit();
     QCOMPARE(answer(m_db, QStringLiteral("k7j")), (QStringList{"K7JS A", "K7JS C", "K7JT E"}));
     QCOMPARE(answer(m_db, QStringLiteral("elm phoenix")), QStringList{"KD7OB A"});
+}
+
+void TestQuickFind::sequentialCallsFillAGap() {
+    // Calls issued in sequence all fall between the same two neighbours (K7JS and K7JT here):
+    // far more than one gap holds, added in order, then one before them all.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(m_file, dir.filePath(QStringLiteral("copy.db"))));
+    Database db;
+    db.open(dir.filePath(QStringLiteral("copy.db")));
+    QStringList calls;
+    for (int i = 0; i < 700; ++i)
+        calls << QStringLiteral("K7JS%1%2%3").arg(QChar(u'A' + i / 26 / 26 % 26)).arg(QChar(u'A' + i / 26 % 26)).arg(QChar(u'A' + i % 26));
+    calls << QStringLiteral("K7JRZ");
+    {
+        TransactionGuard tx(db);
+        quickfind::QuickFindWriter writer(db);
+        Statement en(db, QStringLiteral("insert into FCC_EN (unique_system_identifier, call_sign, last_name, city, service) values (?1, ?2, 'Seq', 'Yuma', 'AMAT')"));
+        Statement hd(db, QStringLiteral("insert into FCC_HD (unique_system_identifier, license_status) values (?1, 'A')"));
+        for (int i = 0; i < calls.size(); ++i) {
+            const QByteArray usi = QByteArray::number(1000 + i);
+            en.bind(1, QString::fromLatin1(usi));
+            en.bind(2, calls[i]);
+            en.execute();
+            hd.bind(1, QString::fromLatin1(usi));
+            hd.execute();
+            writer.add(std::string_view(usi.constData(), size_t(usi.size())));
+        }
+        writer.finish();
+        QVERIFY(!writer.markedForRebuild());
+        tx.commit();
+    }
+    QVERIFY(quickfind::isReady(db));
+    QCOMPARE(quickFindCount(db, QStringLiteral("seq yuma")), qint64(calls.size()));
+    // Every one in its place: the answer is in call order, the neighbours around them.
+    QStringList expected = calls;
+    expected << QStringLiteral("K7JS");   // the active holder that was there
+    expected.sort();
+    for (QString& c : expected)
+        c += QStringLiteral(" A");
+    QCOMPARE(answer(db, QStringLiteral("k7j"), 1000).mid(0, expected.size()), expected);
+    // The index holds exactly what a fresh build makes of the same rows.
+    auto terms = [](Database& d) {
+        d.exec(QStringLiteral("create virtual table if not exists temp.v using fts5vocab(main, %1, 'row')").arg(quickfind::ftsTable(quickfind::Part::Us)));
+        QStringList t;
+        Statement st(d, QStringLiteral("select term, doc from temp.v"));
+        while (st.step())
+            t << st.text(0) + u' ' + st.text(1);
+        return t;
+    };
+    const QStringList kept = terms(db);
+    quickfind::dropPart(db, quickfind::Part::Us);
+    JobControl control;
+    quickfind::buildMissing(db, control);
+    QCOMPARE(kept, terms(db));
 }
 
 void TestQuickFind::indexOutOfStepIsBuiltAgain() {
@@ -319,6 +376,7 @@ void TestQuickFind::indexOutOfStepIsBuiltAgain() {
         writer.forget("5");
         QVERIFY(writer.markedForRebuild());
         writer.add("5");
+        writer.finish();
         tx.commit();
     }
     QVERIFY(!quickfind::isReady(db, quickfind::Part::Us));
