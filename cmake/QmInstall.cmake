@@ -89,7 +89,7 @@ install(CODE "
     else()
         set(qm_etc \"\${qm_prefix}/etc\")
     endif()
-    file(INSTALL \"${CMAKE_SOURCE_DIR}/dist/services.ini\" DESTINATION \"\$ENV{DESTDIR}\${qm_etc}/quillmarsh\"
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/dist/services.ini\" DESTINATION \"\${qm_etc}/quillmarsh\"
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
          DIRECTORY_PERMISSIONS ${QM_DIRECTORY_PERMISSIONS})
 ")

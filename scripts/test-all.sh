@@ -52,6 +52,7 @@ guard "guard-rail packages" sh scripts/install-ci-deps.sh
 guard "sanitizer tests" sanitize
 guard "fuzz" env QM_WERROR=ON bash scripts/fuzz.sh
 guard "package" bash scripts/check-package.sh build
+guard "install" bash scripts/check-install.sh build
 guard "browser" bash scripts/check-browser.sh build
 stage "done"
 printf '  %s\n' "${timings[@]}"
