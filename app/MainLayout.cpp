@@ -216,6 +216,9 @@ void TForm1::buildUi() {
     bar->addWidget(txtDate);
     bar->addWidget(txtTime);
     widthNotFromText(txtMessage);
+    // The fields beside it never squeeze the message out of sight: it keeps room for a short
+    // outcome ("Update failed"); its whole text is in its tool-tip.
+    txtMessage->setMinimumWidth(txtMessage->fontMetrics().horizontalAdvance(QStringLiteral("Update failed")) + 8);
     bar->addWidget(txtMessage, 1);
     bar->addPermanentWidget(txtService);
     bar->addPermanentWidget(txtDataOffer);

@@ -112,8 +112,14 @@ void TForm1::showDataStatus() {
     QString dateText;
     if (dates[0].isValid() && dates[0] == dates[1])
         dateText = QStringLiteral("Data of ") + shortDate(dates[0]);
+    else if (dates[0].isValid() && dates[1].isValid() && dates[0].year() == dates[1].year())
+        // One year for both keeps the field short enough to leave the message its room.
+        dateText = QStringLiteral("Amateur %1, GMRS %2, %3")
+                       .arg(QLocale(QLocale::English).toString(dates[0], QStringLiteral("MMM d")),
+                            QLocale(QLocale::English).toString(dates[1], QStringLiteral("MMM d")))
+                       .arg(dates[0].year());
     else if (dates[0].isValid() || dates[1].isValid())
-        dateText = QStringLiteral("Data of %1 (amateur), %2 (GMRS)")
+        dateText = QStringLiteral("Amateur %1, GMRS %2")
                        .arg(dates[0].isValid() ? shortDate(dates[0]) : QStringLiteral("?"), dates[1].isValid() ? shortDate(dates[1]) : QStringLiteral("?"));
     setField(txtDataDate, dateText, licenceDataText(DM.condb));
     // After a load (here or from outside) Quick Find's index is built again in the background.
