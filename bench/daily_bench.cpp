@@ -1,7 +1,7 @@
 // Applying one day of FCC licence changes to a full-scale licence database, from the download of
 // its archive off 127.0.0.1 to the commit, while another thread keeps looking up calls on its own
-// connection (as the window would). Each run first sets the amateur data back to its weekly date,
-// so that the same day applies again.
+// connection (as the window would). Each run starts from a fresh copy of the weekly database: a day
+// applied again over itself leaves every row as it is and would measure nothing.
 // usage: bench_daily DATA_DIR DAY_ARCHIVE [RUNS]   (DATA_DIR holds FCCdata.db, postal.db, calls.txt)
 #include "Percentile.h"
 #include "core/Database.h"
@@ -58,9 +58,15 @@ int main(int argc, char** argv) {
             zipdb.openReadOnly(data + QStringLiteral("postal.db"));
             counties.load(zipdb);
         }
-        Database condb;
-        condb.open(data + QStringLiteral("FCCdata.db"));
-        const QDate weekly = serviceStanding(condb, DailyService::Amateur).weekly;
+        const QString weeklyFile = data + QStringLiteral("FCCdata.db");
+        QTemporaryDir copies(data + QStringLiteral("bench-daily-XXXXXX"));
+        const QString runFile = copies.filePath(QStringLiteral("FCCdata.db"));
+        QDate weekly;
+        {
+            Database probe;
+            probe.openReadOnly(weeklyFile);
+            weekly = serviceStanding(probe, DailyService::Amateur).weekly;
+        }
         if (!weekly.isValid()) {
             err << "the amateur data has no weekly date; import a set written by make-sample-data\n";
             return 2;
@@ -68,15 +74,19 @@ int main(int argc, char** argv) {
         std::vector<double> totals, lookups;
         int licences = 0;
         for (int run = 0; run < runs; ++run) {
-            condb.beginTransaction();
-            recordWeeklyLoad(condb, DailyService::Amateur, weekly);
-            condb.commit();
+            QFile::remove(runFile);
+            if (!QFile::copy(weeklyFile, runFile)) {
+                err << "cannot copy " << weeklyFile << " to " << runFile << "\n";
+                return 2;
+            }
+            Database condb;
+            condb.open(runFile);
 
             std::atomic_bool applying{true};
             std::vector<double> during;
             std::thread reader([&] {
                 Database own;
-                own.openReadOnly(data + QStringLiteral("FCCdata.db"));
+                own.openReadOnly(runFile);
                 LicenceLookup lookup(own);
                 QElapsedTimer t;
                 for (int i = 0; applying; ++i) {

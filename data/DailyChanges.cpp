@@ -194,6 +194,8 @@ DayChanges readDayFolder(const QString& folder, DailyService service, const Coun
         if (it == day.digests.end())
             it = day.digests.emplace(std::string(row.value(0)), std::array<RowsDigest, 3>{}).first;
         it->second[size_t(tableOf(part.kind))].add(rowHash(values));
+        if (tableOf(part.kind) == 1 && row.count() > 1 && row.value(1) == "A")
+            day.active.emplace(row.value(0));
     });
     return day;
 }
@@ -227,53 +229,74 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
                                .arg(foreign)
                                .arg(QString::fromUtf8(firstForeign.data(), qsizetype(firstForeign.size()))));
     // A table whose rows of a licence the day leaves exactly as they are is not touched: a renewal
-    // rewrites the HD row, not the entity row and its seven indexes.
-    std::map<std::string_view, std::array<bool, 3>> kept;
-    // Quick Find's entries of a licence whose entity or HD rows change (its words, its status) go
-    // before the rows do and come back from the new rows, in this transaction.
+    // rewrites the HD row, not the entity row and its seven indexes. A licence's one row that the
+    // day replaces by one row is rewritten in place, only the values that differ; other changes
+    // delete the licence's rows of the table and insert the day's.
+    enum class Change : unsigned char { Keep, Rewrite, Replace };
+    std::map<std::string_view, std::array<Change, 3>> changes;
+    // Quick Find's entries of a licence whose entity rows change (its words) or whose activity
+    // changes (its rank) go before the rows do and come back from the new rows, in this transaction.
     quickfind::QuickFindWriter quickFind(condb);
     std::vector<std::string_view> reindexed;
     qint64 n = 0;
     std::vector<std::string_view> values;
     for (const std::string& usi : day.licences) {
         const auto digest = day.digests.find(usi);
-        std::array<bool, 3> keep{false, false, false};
+        std::array<Change, 3> change{Change::Replace, Change::Replace, Change::Replace};
+        bool wasActive = false;
         for (int table = 0; table < 3; ++table) {
             RowsDigest now;
             remover.forEachRow(usi, table, [&](const Statement& st) {
+                if (table == 1 && st.utf8(1) == "A")
+                    wasActive = true;
                 values.clear();
                 for (int c = 0; c < st.columnCount(); ++c)
                     values.push_back(std::string_view(st.utf8(c).data(), size_t(st.utf8(c).size())));
                 now.add(rowHash(values));
             });
-            keep[size_t(table)] = digest != day.digests.end() && now.count > 0 && now == digest->second[size_t(table)];
+            const RowsDigest next = digest != day.digests.end() ? digest->second[size_t(table)] : RowsDigest{};
+            if (now.count > 0 && now == next)
+                change[size_t(table)] = Change::Keep;
+            else if (now.count == 1 && next.count == 1)
+                change[size_t(table)] = Change::Rewrite;
         }
-        if (!keep[0] || !keep[1]) {
+        if (change[0] != Change::Keep || wasActive != day.active.contains(usi)) {
             quickFind.forget(usi);
             reindexed.push_back(usi);
         }
         for (int table = 0; table < 3; ++table) {
-            if (!keep[size_t(table)])
+            if (change[size_t(table)] == Change::Replace)
                 remover.remove(usi, table);
         }
-        kept.emplace(usi, keep);
+        changes.emplace(usi, change);
         if (control && (++n & 0xFF) == 0)
             control->checkCancelled();
     }
-    std::vector<std::unique_ptr<LicenceRowWriter>> writers;
+    std::array<std::unique_ptr<LicenceRowWriter>, 3> writers;
+    std::array<std::unique_ptr<LicenceRowUpdater>, 3> updaters;
     qint64 written = 0;
     readDayRows(day.folder, day.service, day.counties ? *day.counties : CountyTable(), [&](const DayPart& part, const RowValues& row) {
         const size_t i = size_t(tableOf(part.kind));
-        if (writers.empty())
-            writers.resize(3);
-        if (!writers[i])
-            writers[i] = std::make_unique<LicenceRowWriter>(condb, part.kind);
         // The files were checked when the day was read; one that changed since is not the day read.
-        const auto keep = kept.find(row.value(0));
-        if (keep == kept.end())
+        const auto change = changes.find(row.value(0));
+        if (change == changes.end())
             throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
-        if (!keep->second[size_t(tableOf(part.kind))])
+        bool insert = change->second[i] == Change::Replace;
+        if (change->second[i] == Change::Rewrite) {
+            if (!updaters[i])
+                updaters[i] = std::make_unique<LicenceRowUpdater>(condb, day.service, int(i));
+            if (!updaters[i]->update(row.value(0), row)) {
+                remover.remove(row.value(0), int(i));
+                insert = true;
+            }
+            // Any further row of the licence in this table is one more row.
+            change->second[i] = Change::Replace;
+        }
+        if (insert) {
+            if (!writers[i])
+                writers[i] = std::make_unique<LicenceRowWriter>(condb, part.kind);
             writers[i]->insert(row);
+        }
         if ((++written & 0xFF) == 0 && control)
             control->checkCancelled();
     });

@@ -86,6 +86,9 @@ struct DayChanges {
     // Per licence and table (EN, HD, AM): a digest of the day's rows, so that rows the day leaves
     // as they are need not be deleted and written again (each EN row sits in seven indexes).
     std::map<std::string, std::array<RowsDigest, 3>, std::less<>> digests;
+    // The licences with an active HD row in the day: Quick Find ranks by it, so a licence whose
+    // entity rows stay and whose activity stays (a renewal) keeps its entries.
+    std::set<std::string, std::less<>> active;
 };
 // Throws DailyRefused when a record file or the counts file is missing or unreadable, a record
 // is damaged beyond the import's rules, a licence id is not a number, or a record belongs to the

@@ -3,6 +3,8 @@
 #include "core/ZipCodes.h"
 #include "data/RecordParsers.h"
 
+#include <QStringList>
+
 #include <stdexcept>
 
 namespace {
@@ -83,6 +85,65 @@ void LicenceRemover::forEachRow(std::string_view usi, int table, const std::func
     while (st.step())
         row(st);
     st.reset();
+}
+
+namespace {
+
+const char* const kTableNames[] = {"FCC_EN", "FCC_HD", "FCC_AM"};
+
+} // namespace
+
+LicenceRowUpdater::LicenceRowUpdater(Database& db, DailyService service, int table)
+    : m_db(db),
+      m_table(QLatin1String(kTableNames[table])),
+      m_code(serviceCodeOf(service)),
+      m_tableIndex(table),
+      m_read(db, QStringLiteral("select rowid, * from %1 where unique_system_identifier = ?1%2")
+                     .arg(m_table, table == 0 ? QStringLiteral(" and service = ?2") : QString())) {}
+
+LicenceRowUpdater::~LicenceRowUpdater() = default;
+
+bool LicenceRowUpdater::update(std::string_view usi, const RowValues& row) {
+    m_read.reset();
+    m_read.bindStaticText(1, usi.data(), int(usi.size()));
+    if (m_tableIndex == 0)
+        m_read.bind(2, m_code);
+    const int columns = m_read.columnCount() - 1;
+    if (row.count() != columns || columns > 32 || !m_read.step())
+        return false;
+    const qint64 rowid = m_read.value(0).toLongLong();
+    quint32 changed = 0;
+    for (int c = 0; c < columns; ++c) {
+        // The kind first: reading a value as text may convert it.
+        const bool null = m_read.kind(c + 1) == Statement::Kind::Null;
+        const QByteArrayView now = m_read.utf8(c + 1);
+        if (null || std::string_view(now.data(), size_t(now.size())) != row.value(c))
+            changed |= quint32(1) << c;
+    }
+    const bool onlyRow = !m_read.step();
+    m_read.reset();
+    if (!onlyRow)
+        return false;
+    if (changed == 0)
+        return true;
+    auto it = m_updates.find(changed);
+    if (it == m_updates.end()) {
+        QStringList sets;
+        for (int c = 0; c < columns; ++c) {
+            if (changed & (quint32(1) << c))
+                sets << QStringLiteral("[%1] = ?%2").arg(m_read.columnName(c + 1)).arg(c + 2);
+        }
+        it = m_updates.emplace(changed, Statement(m_db, QStringLiteral("update %1 set %2 where rowid = ?1").arg(m_table, sets.join(u','))))
+                 .first;
+    }
+    Statement& st = it->second;
+    st.bind(1, rowid);
+    for (int c = 0; c < columns; ++c) {
+        if (changed & (quint32(1) << c))
+            st.bindStaticText(c + 2, row.value(c).data(), int(row.value(c).size()));
+    }
+    st.execute();
+    return true;
 }
 
 quint64 rowHash(const std::vector<std::string_view>& values) {

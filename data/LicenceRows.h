@@ -9,6 +9,7 @@
 #include "data/LicenceDates.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,27 @@ private:
     Statement m_other, m_en, m_hd, m_am;
     std::optional<Statement> m_rows[3];
     Database& m_db;
+};
+
+// Rewrites a licence's one row of a table in place (0 FCC_EN of the service, 1 FCC_HD, 2 FCC_AM),
+// setting only the columns whose values differ. An index none of whose columns changed is not
+// visited: a move of the street rewrites one page where a delete and an insert of the entity row
+// rewrite a page in each of its seven indexes and two of the table, and a day's commit writes
+// every such page twice (the journal, then the file).
+class LicenceRowUpdater {
+public:
+    LicenceRowUpdater(Database& db, DailyService service, int table);
+    ~LicenceRowUpdater();
+    // False, and nothing written, when the licence does not hold exactly one row of the table
+    // with as many columns as the row given: the caller removes and inserts instead.
+    bool update(std::string_view usi, const RowValues& row);
+
+private:
+    Database& m_db;
+    QString m_table, m_code;
+    int m_tableIndex;
+    Statement m_read;
+    std::map<quint32, Statement> m_updates;   // by the set of columns they write
 };
 
 // The hash a row digest adds for one row's values (the same for a row read from the day's files

@@ -82,6 +82,7 @@ private slots:
     void waitsForAnotherWriter();
     void databaseFailurePartWay();
     void sameDayFromTwoArchives();
+    void rowsRewrittenAndRowsAdded();
 
 private:
     // A fresh data folder holding the weekly load.
@@ -467,6 +468,62 @@ void TestDaily::sameDayFromTwoArchives() {
     QVERIFY2(r.out.contains(QStringLiteral("Refused l_am_fifo.zip: it is not a regular file.")), qPrintable(r.out));
     QVERIFY2(!r.out.contains(QStringLiteral("not newer")), qPrintable(r.out));
     QFile::remove(fifo);
+}
+
+// A licence's one row changed by the day is rewritten in place, only its differing values; a
+// licence whose day brings more rows than it holds gets them all. Both must leave what a delete
+// and an insert of the day's rows would: every value of the day in its own column.
+void TestDaily::rowsRewrittenAndRowsAdded() {
+    const QString folder = m_work.filePath(QStringLiteral("rewrite/l_am_mon"));
+    QDir().mkpath(folder);
+    extractArchive(archive("l_am_mon.zip"), folder);
+    auto lines = [&](const char* file) {
+        QFile f(folder + u'/' + QLatin1String(file));
+        [&] { QVERIFY(f.open(QIODevice::ReadOnly)); }();
+        return f.readAll().split('\n');
+    };
+    auto write = [&](const char* file, const QList<QByteArray>& content) {
+        QFile f(folder + u'/' + QLatin1String(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content.join('\n'));
+    };
+    // The first entity record: a new street, the city emptied, the rest as the day has it.
+    QList<QByteArray> en = lines("EN.dat");
+    QList<QByteArray> fields = en[0].split('|');
+    const QByteArray moved = fields[1], call = fields[4], state = fields[17], zip = fields[18];
+    fields[15] = "1 REWRITTEN ST";
+    fields[16] = "";
+    en[0] = fields.join('|');
+    write("EN.dat", en);
+    // A second HD record for the licence of the first one, with another grant date.
+    QList<QByteArray> hd = lines("HD.dat");
+    QList<QByteArray> extra = hd[0].split('|');
+    const QByteArray twice = extra[1];
+    extra[7] = "01/02/2003";
+    hd.insert(1, extra.join('|').replace("\r", "") + '\r');
+    write("HD.dat", hd);
+
+    const QString data = weeklyCopy();
+    const QString fcc = data + QStringLiteral("/FCCdata.db");
+    const RunOutput r = runDaily(data, {folder});
+    QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    Database db;
+    db.openReadOnly(fcc);
+    Statement row(db, QStringLiteral("select call_sign, street_address, city, state, zip_code, count(*) over () from FCC_EN"
+                                     " where unique_system_identifier = ?1 and service = 'AMAT'"));
+    row.bind(1, QString::fromLatin1(moved));
+    QVERIFY(row.step());
+    QCOMPARE(row.text(0), QString::fromLatin1(call));
+    QCOMPARE(row.text(1).toUpper(), QStringLiteral("1 REWRITTEN ST"));   // the import cases names and streets
+    QCOMPARE(row.text(2), QString());
+    QCOMPARE(row.text(3), QString::fromLatin1(state));
+    QCOMPARE(row.text(4), QString::fromLatin1(zip));
+    QCOMPARE(row.value(5).toInt(), 1);
+    Statement grants(db, QStringLiteral("select count(*), count(distinct grant_date) from FCC_HD where unique_system_identifier = ?1"));
+    grants.bind(1, QString::fromLatin1(twice));
+    QVERIFY(grants.step());
+    QCOMPARE(grants.value(0).toInt(), 2);
+    QCOMPARE(grants.value(1).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDaily)
