@@ -105,8 +105,8 @@ FLOOR_SQL=$WORK/floor.sql
     # also keeps SQLite's index sorts in small, fast pieces.
     echo "PRAGMA synchronous=OFF;"
     echo "CREATE TABLE FCC_EN($(columns 30 '2=unique_system_identifier 5=call_sign 11=last_name 17=city 18=state 19=zip_code 23=frn'));"
-    echo "CREATE TABLE FCC_HD($(columns 59 '2=unique_system_identifier 6=license_status'));"
-    echo "CREATE TABLE FCC_AM($(columns 18 '2=unique_system_identifier 16=previous_callsign'));"
+    echo "CREATE TABLE FCC_HD($(columns 59 '2=unique_system_identifier 6=license_status 8=grant_date 9=expired_date 43=effective_date 44=last_action_date'));"
+    echo "CREATE TABLE FCC_AM($(columns 18 '2=unique_system_identifier 6=operator_class 16=previous_callsign'));"
     echo "CREATE TABLE canada_lines(line TEXT);"
     echo "CREATE TABLE canada(callsign TEXT COLLATE NOCASE, first_name TEXT, surname TEXT, address_line TEXT, city TEXT,"
     echo "  prov TEXT, postal_code TEXT, qual_a TEXT, qual_b TEXT, qual_c TEXT, qual_d TEXT, qual_e TEXT, club_name1 TEXT,"
@@ -135,19 +135,20 @@ FLOOR_SQL=$WORK/floor.sql
     echo "DROP TABLE canada_lines;"
 } >"$FLOOR_SQL"
 # The shipped indexes, built in a second run of the shell so the two phases are timed apart.
-# The raw entity records have no county, so (state, county) becomes (state, zip_code), an index
-# of the same shape.
+# The raw entity records have no county and no service, so (state, county) becomes (state,
+# zip_code) and the service the record type (f1, "EN" in every row, as few values as the service
+# has): indexes of the same shape.
 FLOOR_INDEX_SQL=$WORK/floor-index.sql
 {
     echo "PRAGMA synchronous=OFF;"
-    grep -h -i '^CREATE INDEX' "$DIST/fcc.sql" "$DIST/postal.sql" |
-        sed -E '/ON FCC_EN/I s/\(state, *county\)/(state, zip_code)/I'
+    sed -n '/^CREATE INDEX/I,/;/p' "$DIST/fcc.sql" "$DIST/postal.sql" |
+        sed -E '/ON FCC_EN/I { s/\(state, *county/(state, zip_code/I; s/\bservice\b/f1/Ig; }'
 } >"$FLOOR_INDEX_SQL"
 
 # ---------------------------------------------------------------- timed runs
 RUN=$WORK/run
 FLOOR_DB=$WORK/floor.db
-import_s=() import_kb=() floor_s=() floor_kb=() load_s=() index_s=()
+import_s=() quick_s=() import_kb=() floor_s=() floor_kb=() load_s=() index_s=()
 for ((r = 1; r <= RUNS; r++)); do
     rm -rf "$RUN"
     mkdir -p "$RUN"
@@ -155,9 +156,15 @@ for ((r = 1; r <= RUNS; r++)); do
     # Run from the data folder: the importer finds the shipped files in dist/ beside itself.
     (cd "$RUN" && timed "$WORK/import.log" "$BIN/quillmarsh-import" "$RUN")
     read -r SECONDS_TAKEN PEAK_KB <"$WORK/time.out"
-    import_s+=("$SECONDS_TAKEN")
+    # Quick Find's index is built after the licence tables are in place (the window builds it in
+    # the background); the rebuild compared with the floor is what comes before it.
+    quick=$(sed -n 's/^INDEX *Quick Find .* \([0-9.]*\) s$/\1/p' "$WORK/import.log")
+    quick=${quick:-0}
+    import_s+=("$(calc '%.2f' "$SECONDS_TAKEN - $quick")")
+    quick_s+=("$quick")
     import_kb+=("$PEAK_KB")
-    echo "   run $r: quillmarsh-import $SECONDS_TAKEN s, peak $((PEAK_KB / 1024)) MiB"
+    echo "   run $r: quillmarsh-import $SECONDS_TAKEN s (licence tables ${import_s[-1]} s, then Quick Find $quick s)," \
+        "peak $((PEAK_KB / 1024)) MiB"
 
     rm -f "$FLOOR_DB"
     timed "$WORK/floor.log" sqlite3 -bail "$FLOOR_DB" ".read $FLOOR_SQL"
@@ -205,6 +212,7 @@ echo
 echo "== summary (medians of $RUNS runs; $(nproc) cores)"
 printf '   full rebuild, quillmarsh-import  %8s s  %9s rows  %9s rows/s  peak %5s MiB\n' \
     "$imp" "$import_rows" "$(calc '%.0f' "$import_rows / $imp")" "$imp_mib"
+echo "     then the Quick Find index $(median "${quick_s[@]}") s (peak memory above is of the whole run)"
 printf '   sqlite3 .import floor            %8s s  %9s rows  %9s rows/s  peak %5s MiB\n' \
     "$flo" "$floor_rows" "$(calc '%.0f' "$floor_rows / $flo")" "$flo_mib"
 echo "     of which .import $(median "${load_s[@]}") s, indexes $(median "${index_s[@]}") s"
@@ -212,7 +220,7 @@ echo "   ratio import / floor: $ratio"
 echo "   exact look-up: median $ex us, p95 $ex95 us;  wildcard W1A%: median $wi ms;  K%: median $wk ms"
 echo
 echo "   rebuild <= 20 s:        $(verdict "$imp <= 20")"
-echo "   ratio <= 1.3:           $(verdict "$ratio <= 1.3")"
+echo "   ratio <= 0.5:           $(verdict "$ratio <= 0.5")"
 echo "   peak memory <= 1 GiB:   $(verdict "$imp_mib <= 1024")"
 echo "   exact look-up <= 1 ms:  $(verdict "$ex <= 1000")"
 echo "   wildcard <= 20 ms:      $(verdict "$wi <= 20")"
