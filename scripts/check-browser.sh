@@ -14,7 +14,14 @@ command -v chromium >/dev/null || fail "chromium is missing (Debian package chro
 
 work=$(mktemp -d)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+# The program itself is stopped by its own process number: stopping xvfb-run alone would leave it
+# running without its display.
+cleanup() {
+    [ -f "$work/quillmarsh.pid" ] && kill "$(cat "$work/quillmarsh.pid")" 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
 trap cleanup EXIT
 home="$work/home"
 data="$home/.local/share/Quillmarsh"
@@ -31,7 +38,8 @@ port=$(free_port)
 page_port=$(free_port)
 printf '[Settings]\r\nServeLookups=1\r\nServerPort=%s\r\n' "$port" >"$data/Quillmarsh.cfg"
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
-xvfb-run -a -s '-screen 0 1024x768x24' "$build/bin/quillmarsh" >"$work/quillmarsh.log" 2>&1 &
+xvfb-run -a -s '-screen 0 1024x768x24' sh -c 'echo $$ >"$1" && exec "$0"' "$build/bin/quillmarsh" "$work/quillmarsh.pid" \
+    >"$work/quillmarsh.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 120); do
     python3 -c "import urllib.request,sys; urllib.request.urlopen('http://127.0.0.1:$port/health', timeout=1)" 2>/dev/null && break
