@@ -49,6 +49,8 @@ void TForm1::mnuApplyDailyChangesClick() {
         this, QStringLiteral("Bringing the licence data up to date"), [&](JobControl& control) { report = runLicenceUpdate(options, control); },
         QStringLiteral("steps"));
     reopenLicencesIfReplaced();
+    if (finished)
+        rememberUpdaterVerdict(report);
     showDataStatus();
     if (!finished) {
         setTransientStatus(QStringLiteral("Applying the daily changes was cancelled"));
@@ -97,6 +99,8 @@ void TForm1::runBackgroundUpdate() {
         connect(m_backgroundUpdate, &BackgroundJob::finished, this, [this](const JobOutcome& outcome) {
             const UpdaterReport report = std::exchange(m_backgroundReport, {});
             reopenLicencesIfReplaced();
+            if (outcome.end == JobOutcome::End::Done)
+                rememberUpdaterVerdict(report);
             showDataStatus();
             if (outcome.end == JobOutcome::End::Failed)
                 setTransientStatus(QStringLiteral("Update failed"),
@@ -112,6 +116,17 @@ void TForm1::runBackgroundUpdate() {
     m_backgroundUpdate->start(QStringLiteral("licence update"), [this, options](JobControl& control) {
         m_backgroundReport = runLicenceUpdate(options, control);
     });
+}
+
+void TForm1::rememberUpdaterVerdict(const UpdaterReport& report) {
+    // A run that could not ask the server knows no more than the calendar.
+    if (report.result == UpdaterReport::Result::Unusable || !DM.condb.isOpen())
+        return;
+    m_updaterVerdict.at = QDateTime::currentMSecsSinceEpoch();
+    for (DailyService s : {DailyService::Amateur, DailyService::Gmrs})
+        m_updaterVerdict.weekly[int(s)] = serviceStanding(DM.condb, s).weekly;
+    m_updaterVerdict.weeklyNeeded = !report.weeklyNeeded.isEmpty();
+    m_updaterVerdict.daysLeft = report.result == UpdaterReport::Result::Refused;
 }
 
 bool TForm1::backgroundUpdateRunning() const { return m_backgroundUpdate && m_backgroundUpdate->isRunning(); }

@@ -211,6 +211,15 @@ private:
     QTimer* m_quickFindProgress = nullptr;       // tells the Quick Find window how far it is
     QPointer<TQuickFind> m_quickFind;
     UpdaterReport m_backgroundReport;     // written by the background run, read when it has ended
+    // What the last updater run that reached the server found, and on which weekly data: while it
+    // holds, the status bar's offers follow it rather than the calendar's guess.
+    struct UpdaterVerdict {
+        qint64 at = 0;   // ms since the epoch; 0: none
+        QDate weekly[2];
+        bool weeklyNeeded = false;
+        bool daysLeft = false;   // something was refused or could not be fetched: worth another try
+    } m_updaterVerdict;
+    void rememberUpdaterVerdict(const UpdaterReport& report);
     QTimer* m_statusTimer = nullptr;      // the status follows changes made from outside
     qint64 m_transientUntil = 0;          // ms since the epoch
     FileIdentity m_licencesIdentity;

@@ -3,7 +3,10 @@
 // outcome turns into; and the check for a newer program version.
 #include "app/Main.h"
 
+#include "core/DataFolder.h"
+#include "data/ConditionalFetch.h"
 #include "data/DailyChanges.h"
+#include "data/Downloader.h"
 #include "data/TableIndexes.h"
 #include "data/TfrmDataProcess.h"
 #include "data/TfrmFileDownload.h"
@@ -20,6 +23,10 @@
 #include <QMenuBar>
 
 namespace {
+
+// How long what an updater run found stands in for the calendar: past the background run's
+// 12 hours, so a window kept current always has a fresh one.
+constexpr qint64 kVerdictMs = 13 * 60 * 60 * 1000;
 
 QString updateTimeText(const QDateTime& t) { return QLocale().toString(t, QStringLiteral("MMMM dd yyyy HH:mm:ss")); }
 
@@ -39,8 +46,14 @@ DownloadOutcome TForm1::downloadArchive(const ArchiveSource& a, bool showErrors)
     TfrmFileDownload window(this, a.url, a.zipFile);
     window.setReportErrors(showErrors);
     window.exec();
-    if (window.succeeded())
+    if (window.succeeded()) {
+        // The updater's next conditional request then names this copy: an unchanged archive is
+        // not downloaded again after Update Data.
+        FetchState state(DataFolder(App.AppDataPath).fetchState());
+        state.remember(a.url, a.zipFile, window.downloader()->lastModified(), window.downloader()->etag());
+        state.save();
         return true;
+    }
     return window.cancelled() ? DownloadOutcome::cancelledByUser() : DownloadOutcome::failed(window.errorText());
 }
 
@@ -78,6 +91,12 @@ void TForm1::startDataSequence(UpdateMode mode, std::function<void(const UpdateO
         m_sequence->deleteLater();
         m_sequence = nullptr;
         --m_busy;
+        if (outcome.mode == UpdateMode::UpdateData && outcome.result == UpdateOutcome::Result::Completed) {
+            // A Canadian list the background updater fetched but could not load is loaded now.
+            FetchState state(DataFolder(App.AppDataPath).fetchState());
+            state.setPending(m_services.canadianArchiveUrl(), false);
+            state.save();
+        }
         // Reached from the event loop once an archive has been unpacked: errors stop here.
         reportErrors([&] { then(outcome); });
     });
@@ -129,10 +148,19 @@ void TForm1::showDataStatus() {
     // out; once the next weekly archive is surely out, that one comes first.
     const QDate today = QDate::currentDate();
     bool weeklyDue = false, dayDue = false;
+    bool verdictHolds = m_updaterVerdict.at > 0 && QDateTime::currentMSecsSinceEpoch() - m_updaterVerdict.at < kVerdictMs;
     for (DailyService s : {DailyService::Amateur, DailyService::Gmrs}) {
         const ServiceStanding standing = serviceStanding(DM.condb, s);
         weeklyDue = weeklyDue || newerWeeklyDue(standing.weekly, today);
         dayDue = dayDue || (standing.current().isValid() && standing.current() < today.addDays(-1));
+        // Another weekly load since (Update Data, or from outside) makes the verdict old.
+        verdictHolds = verdictHolds && standing.weekly == m_updaterVerdict.weekly[int(s)];
+    }
+    if (verdictHolds) {
+        // The updater asked the server: what it found beats the calendar, which cannot know
+        // whether the FCC has published yet (a weekly file late, no days over a holiday).
+        weeklyDue = m_updaterVerdict.weeklyNeeded;
+        dayDue = m_updaterVerdict.daysLeft;
     }
     if (weeklyDue)
         setField(txtDataOffer, QStringLiteral("Weekly file out"),

@@ -7,6 +7,8 @@
 #include "SampleGenerator.h"
 #include "core/Paths.h"
 #include "core/SourceRecord.h"
+#include "core/DataFolder.h"
+#include "data/ConditionalFetch.h"
 #include "data/Downloader.h"
 #include "data/UpdateLock.h"
 #include "tests/support/Fixtures.h"
@@ -63,6 +65,7 @@ private slots:
     void dailyChangesFromTheMenu_data();
     void dailyChangesFromTheMenu();
     void keptCurrentInTheBackground();
+    void updaterReusesWhatTheWindowFetched();
     void updateDataWaitsForAnotherUpdate();
 
 private:
@@ -511,6 +514,12 @@ void TestUpdate::dailyChangesFromTheMenu() {
     QVERIFY2(text.contains(says), qPrintable(text));
     QVERIFY2(status().contains(standing), qPrintable(status()));
     QCOMPARE(text.contains(QStringLiteral("Run Update Data now")), QByteArray(QTest::currentDataTag()).contains("the full update offered"));
+    // The status bar's offers follow what the server was found to hold, not the calendar (the
+    // sample week lies months back, so the calendar alone would offer both).
+    QVERIFY2(status().contains(QStringLiteral("a newer weekly licence file is out")) ==
+                 QByteArray(QTest::currentDataTag()).contains("the full update offered"),
+             qPrintable(status()));
+    QVERIFY2(!status().contains(QStringLiteral("File > Apply Daily Changes")), qPrintable(status()));
     // The look-up sees the new licences at once; the window was not reopened.
     QCOMPARE(lookUp(QStringLiteral("N1DNAAE")) == QStringLiteral("N1DNAAE"), newCallFound);
     if (!newCallFound)
@@ -545,6 +554,52 @@ void TestUpdate::keptCurrentInTheBackground() {
     m_form->settings().SaveSetting(QStringLiteral("KeepDataCurrent"), false);
     m_form->applyKeepDataCurrent();
     QVERIFY(!m_form->findChild<QTimer*>(QStringLiteral("tmrKeepCurrent"))->isActive());
+}
+
+void TestUpdate::updaterReusesWhatTheWindowFetched() {
+    // A server that sends validators and honours them; its copies are newer than the sample's
+    // week, so a request naming only that week's date would get them whole again.
+    const QDateTime published = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const auto& [path, file, etag] : {std::tuple{kAmat, "l_amat.zip", "\"am-1\""}, std::tuple{kGmrs, "l_gmrs.zip", "\"gm-1\""},
+                                           std::tuple{kCadn, "amateur.zip", "\"ca-1\""}}) {
+        Route r = Route::answer(200, "OK", fileBytes(m_samples.filePath(QLatin1String(file))));
+        r.etag = etag;
+        r.lastModified = published;
+        m_server->route(path, r);
+    }
+    {
+        ScopedDialogAnswers quiet;
+        startForm();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->quickFindBuildRunning(), 20000);
+    const int bodies = m_server->bodiesSent();
+    const int asked = m_server->paths().size();
+    {
+        ScopedDialogAnswers answers(MsgButton::No);
+        m_form->mnuApplyDailyChangesClick();
+    }
+    // The weekly archive the window downloaded is asked for by its own ETag, and not sent again.
+    QStringList weeklyAsks;
+    for (int i = asked; i < m_server->paths().size(); ++i)
+        if (m_server->paths().at(i) == kAmat)
+            weeklyAsks << QString::fromLatin1(m_server->conditions().at(i));
+    QCOMPARE(weeklyAsks.size(), 1);
+    QVERIFY2(weeklyAsks.first().startsWith(QStringLiteral("If-None-Match: \"am-1\"")), qPrintable(weeklyAsks.first()));
+    QCOMPARE(m_server->bodiesSent(), bodies);
+
+    // A Canadian list the background updater fetched but could not load is no longer offered
+    // once Update Data has loaded everything.
+    const QString stateFile = DataFolder(programDataPath()).fetchState();
+    {
+        FetchState state(stateFile);
+        state.setPending(m_form->services().canadianArchiveUrl(), true);
+        QVERIFY(state.save());
+    }
+    {
+        ScopedDialogAnswers answers;
+        runUpdate();
+    }
+    QVERIFY(!FetchState(stateFile).isPending(m_form->services().canadianArchiveUrl()));
 }
 
 void TestUpdate::updateDataWaitsForAnotherUpdate() {
