@@ -165,6 +165,8 @@ ParsedHead parseRequestHead(QByteArrayView buffer, qsizetype limit) {
         } else if (name.compare("Host", Qt::CaseInsensitive) == 0) {
             ++p.head.hostFields;
             p.head.host = value.toByteArray();
+        } else if (name.compare("Access-Control-Request-Headers", Qt::CaseInsensitive) == 0) {
+            p.head.corsRequestHeaders = value.toByteArray();
         }
     }
     if (badLineEnd)

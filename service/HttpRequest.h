@@ -17,6 +17,8 @@ struct HttpRequestHead {
     bool hasBody = false; // a non-zero Content-Length or any Transfer-Encoding
     QByteArray host;      // the Host field as sent
     int hostFields = 0;   // how many Host fields came (HTTP/1.1 asks for exactly one)
+    // A CORS preflight's Access-Control-Request-Headers, as sent: the headers the page will send.
+    QByteArray corsRequestHeaders;
 };
 
 struct ParsedHead {

@@ -103,6 +103,29 @@ std::optional<QString> requestedCall(QByteArrayView encodedCall) {
     return text;
 }
 
+QByteArray allowedRequestHeaders(QByteArrayView asked) {
+    // The answers are public and no credentials are taken, so whatever headers a logger's page
+    // sends (Authorization, Cache-Control, its own X- names) may come: the names it asked for are
+    // allowed, each checked to be a header name so that nothing else reaches the answer's head.
+    QByteArray out = "Accept, Content-Type, X-Requested-With";
+    QList<QByteArray> seen{"accept", "content-type", "x-requested-with"};
+    const QList<QByteArray> names = asked.toByteArray().split(',');
+    for (const QByteArray& piece : names) {
+        const QByteArray name = piece.trimmed();
+        if (name.isEmpty() || name.size() > 64 || seen.size() >= 32)
+            continue;
+        bool token = true;
+        for (char c : name)
+            token = token && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_');
+        const QByteArray lower = name.toLower();
+        if (!token || seen.contains(lower))
+            continue;
+        seen << lower;
+        out += ", " + name;
+    }
+    return out;
+}
+
 HttpResponse answerRequest(const HttpRequestHead& head, const std::function<HamDbRecord(const QString&)>& find) {
     // A page elsewhere that rebinds its own name to this computer still names itself in Host.
     if (head.hostFields > 1)
@@ -116,6 +139,7 @@ HttpResponse answerRequest(const HttpRequestHead& head, const std::function<HamD
         HttpResponse r;
         r.status = 204;
         r.preflight = true;
+        r.allowedHeaders = allowedRequestHeaders(head.corsRequestHeaders);
         return r;
     }
     if (head.method != "GET" && head.method != "HEAD") {
@@ -233,8 +257,10 @@ QByteArray responseBytes(const HttpResponse& response, bool headOnly, bool keepA
     out += "Access-Control-Allow-Origin: *\r\n";
     if (response.preflight) {
         out += "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n";
-        out += "Access-Control-Allow-Headers: Accept, Content-Type, X-Requested-With\r\n";
+        out += "Access-Control-Allow-Headers: " +
+               (response.allowedHeaders.isEmpty() ? QByteArray("Accept, Content-Type, X-Requested-With") : response.allowedHeaders) + "\r\n";
         out += "Access-Control-Max-Age: 86400\r\n";
+        out += "Vary: Access-Control-Request-Headers\r\n";
     }
     if (response.status != 204) {
         out += "Content-Type: " + response.contentType + "; charset=utf-8\r\n";

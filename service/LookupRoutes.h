@@ -26,12 +26,17 @@ struct HttpResponse {
     QByteArray body;
     bool allowHeader = false; // "Allow: GET, HEAD, OPTIONS" (a 405)
     bool preflight = false;   // the answer to OPTIONS: the methods and headers a browser may use
+    QByteArray allowedHeaders;   // preflight: the request headers allowed (those the page asked for)
     bool close = false;       // the connection closes after it whatever the client asked
 };
 
 // The call of a target as asked, percent-decoded and upper-cased, or nothing when it is not a call
 // sign, with or without designators (core/CallSign).
 std::optional<QString> requestedCall(QByteArrayView encodedCall);
+
+// The request headers a preflight allows: the usual ones and every header name the page asked
+// for (Access-Control-Request-Headers), nothing that is not a header name.
+QByteArray allowedRequestHeaders(QByteArrayView asked);
 
 // `find` looks a call up (it may throw when the data cannot be read: a 503 then).
 HttpResponse answerRequest(const HttpRequestHead& head, const std::function<HamDbRecord(const QString&)>& find);

@@ -442,6 +442,15 @@ void TestLookupService::browsersMayReadTheAnswers() {
     QCOMPARE(a.status, 200);
     QVERIFY2(a.head.contains("Access-Control-Allow-Origin: *") && a.head.contains("Date: "), a.head.constData());
     QCOMPARE(callsignOf(a.body).value(QStringLiteral("call")).toString(), QStringLiteral("K7ABC"));
+    // A page that sends headers of its own (a key, a cache rule) has them allowed; what is not a
+    // header name never reaches the answer's head.
+    s.write("OPTIONS /v1/K7ABC/json/weblog HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1:5500\r\n"
+            "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Headers: authorization,cache-control, X-Logger-Key ,"
+            "bad name,x<y>,accept\r\n\r\n");
+    const Answer own = readAnswer(s);
+    QCOMPARE(own.status, 204);
+    QVERIFY2(own.head.contains("Access-Control-Allow-Headers: Accept, Content-Type, X-Requested-With, authorization, cache-control, X-Logger-Key\r\n"),
+             own.head.constData());
     // Errors too, so a page can tell a refusal from a network failure.
     s.write("GET /v1/K7ABC/csv/weblog HTTP/1.1\r\nHost: localhost\r\n\r\n");
     const Answer csv = readAnswer(s);
