@@ -15,6 +15,9 @@
 
 namespace {
 
+// An error page up to this size arrives with its head; it is not worth aborting.
+constexpr qint64 kShortErrorPage = 16 * 1024;
+
 constexpr qint64 kChunk = 256 * 1024;
 
 QString shown(const QUrl& url) { return url.toDisplayString(); }
@@ -152,9 +155,12 @@ void Downloader::onMetaData() {
         fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2.")
                                               .arg(QString(QString::number(status) + QLatin1Char(' ') + reason).trimmed(),
                                                    shown(m_url)));
-        // The error page is of no use; do not wait for it. The abort is posted, since aborting
-        // inside the reply's own header signal makes it report its error twice.
-        abortSoon();
+        // The error page is of no use; a long one (or one of no stated length) is not waited for.
+        // The abort is posted, since aborting inside the reply's own header signal makes it
+        // report its error twice; a short page is left to end by itself, since an abort that
+        // meets its end reports the error twice all the same.
+        if (m_contentLength < 0 || m_contentLength > kShortErrorPage)
+            abortSoon();
     } else if (m_contentLength > m_maximumSize) {
         fail(DownloadFailure::TooLarge, tooLargeText());
         abortSoon();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,9 +177,18 @@ void TestDownloader::failureKeepsOlderFile() {
     QFETCH(QByteArray, path);
     QFETCH(DownloadFailure, failure);
     QFETCH(QString, says);
+    // Short error pages arrive whole with their heads, as real servers send them; the transfer
+    // must end without Qt's complaint of an error reported twice.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
     TestHttpServer server;
     Route broken = Route::answer(500, "Internal Server Error", "<html>oops</html>");
+    broken.pieces = 1;
+    broken.pauseMs = 0;
     server.route("/broken.zip", broken);
+    Route missing = Route::answer(404, "Not Found", "<html><body>Not Found</body></html>");
+    missing.pieces = 1;
+    missing.pauseMs = 0;
+    server.fallback(missing);
     Route dies;
     dies.body = randomBytes(30000, 5);
     dies.declaredLength = 100000;
