@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
-#include <cstdio>
 
 namespace {
 
@@ -37,24 +36,10 @@ const char kUsage[] =
     "Exit status: 0 done (or already current), 1 an import failed or something was refused (named),\n"
     "2 the command line, the data folder or the server could not be used (the data is untouched).\n";
 
-// Qt's network layer warns about its own bookkeeping when a server closes an error answer early
-// (it changes nothing); a scheduler's log gets only what the program says.
-QtMessageHandler g_standardHandler = nullptr;
-
-void quietNetworkNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem")))
-        return;
-    if (g_standardHandler)
-        g_standardHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    g_standardHandler = qInstallMessageHandler(quietNetworkNoise);
     QCoreApplication::setApplicationName(QStringLiteral("quillmarsh-import"));
     QTextStream out(stdout);
     QTextStream err(stderr);
