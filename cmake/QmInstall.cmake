@@ -96,9 +96,9 @@ install(CODE "
 file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "/etc/quillmarsh/services.ini\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
 # The software centres' entry; its release is this version.
-configure_file(${CMAKE_SOURCE_DIR}/dist/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml.in
-               ${CMAKE_BINARY_DIR}/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(${CMAKE_SOURCE_DIR}/dist/metainfo/org.quillmarsh.quillmarsh.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/metainfo/org.quillmarsh.quillmarsh.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/metainfo/org.quillmarsh.quillmarsh.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(QM_ICON_SVG ${CMAKE_SOURCE_DIR}/dist/icons/quillmarsh.svg)
 set(QM_ICON_THEME ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

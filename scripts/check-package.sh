@@ -38,7 +38,7 @@ for f in bin/quillmarsh bin/quillmarsh-import bin/quillmarsh-lookup \
          share/icons/hicolor/256x256/apps/quillmarsh.png \
          share/man/man1/quillmarsh.1.gz share/man/man1/quillmarsh-import.1.gz share/man/man1/quillmarsh-lookup.1.gz \
          share/doc/quillmarsh/copyright share/doc/quillmarsh/changelog.gz share/lintian/overrides/quillmarsh \
-         share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml \
+         share/metainfo/org.quillmarsh.quillmarsh.metainfo.xml \
          lib/systemd/user/quillmarsh-update.service lib/systemd/user/quillmarsh-update.timer; do
     [ -e "$root/usr/$f" ] || fail "the package lacks /usr/$f"
 done
@@ -70,9 +70,17 @@ for f in dist/DistrictHelp.htm; do
     [ ! -e "$f" ] || [ -e "$root/usr/share/quillmarsh/$(basename "$f")" ] || fail "the package lacks $(basename "$f")"
 done
 [ ! -e "$root/usr/bin/make-sample-data" ] || fail "make-sample-data is a build-tree tool"
-desktop-file-validate "$root/usr/share/applications/quillmarsh.desktop"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml" \
-    || fail "the software centres' entry does not validate"
+# Its hints count too: the menu entry is clean, not merely valid.
+desktop_out=$(desktop-file-validate "$root/usr/share/applications/quillmarsh.desktop" 2>&1) \
+    || { echo "$desktop_out" >&2; fail "the menu entry does not validate"; }
+[ -z "$desktop_out" ] || { echo "$desktop_out" >&2; fail "desktop-file-validate has remarks on the menu entry"; }
+# Pedantic notes count too: the entry is clean, not merely valid.
+appstream_out=$(appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/org.quillmarsh.quillmarsh.metainfo.xml" 2>&1) \
+    || { echo "$appstream_out" >&2; fail "the software centres' entry does not validate"; }
+if grep -qE '^[EWIP]:' <<<"$appstream_out"; then
+    echo "$appstream_out" >&2
+    fail "appstreamcli --pedantic has remarks on the software centres' entry"
+fi
 # The changelog's newest entry is this version, and the software centres' entry gives the same
 # release and date.
 gzip -dc "$root/usr/share/doc/quillmarsh/changelog.gz" >"$root/changelog"
@@ -80,7 +88,7 @@ changelog_version=$(dpkg-parsechangelog -l "$root/changelog" -S Version)
 [ "$changelog_version" = "$version" ] \
     || fail "the changelog's newest entry is $changelog_version, the package is $version (CHANGELOG.md)"
 release_date=$(date -u -d "$(dpkg-parsechangelog -l "$root/changelog" -S Date)" +%F)
-grep -q "<release version=\"$version\" date=\"$release_date\"" "$root/usr/share/metainfo/org.quillmarsh.Quillmarsh.metainfo.xml" \
+grep -q "<release version=\"$version\" date=\"$release_date\"" "$root/usr/share/metainfo/org.quillmarsh.quillmarsh.metainfo.xml" \
     || fail "the software centres' entry does not name release $version of $release_date"
 # The manual pages: only compressed ones, each formats without a warning and has a NAME line
 # whatis can read.
