@@ -197,8 +197,18 @@ ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* 
         for (Part p : {Part::Us, Part::Canada})
             if (quickfind::isReady(db, p))
                 parts.push_back(std::make_unique<PartReader>(db, p));
+        std::vector<CodeRange> ranges = answerRanges(words.front());
+        // No call sign is or begins with the first word (a surname, a street, a city): the groups
+        // before "the other matches" are empty, and the others' ranges around them are one range,
+        // asked for once instead of three times.
+        if (ranges.size() > 4 && std::none_of(ranges.begin(), ranges.begin() + 4, [&](const CodeRange& r) {
+                return r.low <= r.high && std::any_of(parts.begin(), parts.end(), [&](const auto& reader) {
+                           return reader->key(reader->first, r).has_value();
+                       });
+            }))
+            ranges = {CodeRange{0, std::numeric_limits<qint64>::max()}};
         std::vector<Hit> hits;
-        for (const CodeRange& range : answerRanges(words.front())) {
+        for (const CodeRange& range : ranges) {
             if (range.low > range.high)
                 continue;
             if (control)
