@@ -29,10 +29,14 @@ int main(int argc, char** argv) {
     double rowsMs = -1, countMs = -1;
     QString asked;
     // Connected after the window's own slots: when these run, the window has shown the answer.
-    QObject::connect(&window.runner(), &QuickFindRunner::rowsFound, [&](const QString& text) {
+    QString trouble;
+    QObject::connect(&window.runner(), &QuickFindRunner::rowsFound, [&](const QString& text, const std::shared_ptr<ResultTable>&, bool ready) {
+        if (!ready)
+            trouble = QStringLiteral("the index is not ready in this file (quillmarsh-import builds it)");
         if (text == asked)
             rowsMs = double(timer.nsecsElapsed()) / 1e6;
     });
+    QObject::connect(&window.runner(), &QuickFindRunner::failed, [&](const QString&, const QString& message) { trouble = message; });
     QObject::connect(&window.runner(), &QuickFindRunner::countFound, [&](const QString& text) {
         if (text == asked)
             countMs = double(timer.nsecsElapsed()) / 1e6;
@@ -40,9 +44,11 @@ int main(int argc, char** argv) {
     std::vector<double> rows, counts;
     // The first text warms the connection: not counted.
     asked = QStringLiteral("w");
+    // Started before the first key too: an invalid timer reads -1, and the answer would never count.
+    timer.start();
     QTest::keyClick(box, 'w');
-    if (!QTest::qWaitFor([&] { return countMs >= 0; }, 5000)) {
-        out << "no answer to the first key within 5 s\n";
+    if (!QTest::qWaitFor([&] { return countMs >= 0 || !trouble.isEmpty(); }, 5000) || !trouble.isEmpty()) {
+        out << "no answer to the first key: " << (trouble.isEmpty() ? QStringLiteral("none within 5 s") : trouble) << "\n";
         return 1;
     }
     for (const QString& text : {QStringLiteral("smith tuc"), QStringLiteral("kd7"), QStringLiteral("85719"), QStringLiteral("jo smi tuc"),
