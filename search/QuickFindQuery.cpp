@@ -105,9 +105,20 @@ struct PartReader {
     Statement first, last, matches, row;
 };
 
-void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into, const JobControl* control) {
-    Statement usDetails(db, kUsDetails);
-    std::optional<Statement> caDetails;
+// More rows than this and the cache starts afresh: the answers of a few dozen keys, some 40 MB;
+// the window lets them go when it is closed.
+constexpr qsizetype kCachedRows = 20000;
+
+void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into, const JobControl* control, QuickFindRowCache* cache) {
+    if (cache) {
+        // Read inside the answer's read transaction: the rows below are of this version.
+        const qint64 version = db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+        if (version != cache->dataVersion || cache->rows.size() > kCachedRows) {
+            cache->rows.clear();
+            cache->dataVersion = version;
+        }
+    }
+    std::optional<Statement> usDetails, caDetails;
     QVariantList values;
     // Read in file order (neighbouring rows share pages, and the system reads ahead), shown in
     // answer order.
@@ -123,9 +134,18 @@ void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into,
         // Each statement here is too short for the interruption to meet it.
         if (control && (placed.size() & 63) == 0)
             control->checkCancelled();
-        if (hit.part == Part::Canada && !caDetails)
-            caDetails.emplace(db, kCanadaDetails);
-        Statement& details = hit.part == Part::Us ? usDetails : *caDetails;
+        const qint64 cacheKey = (hit.part == Part::Us ? 0 : qint64(1) << 62) | hit.source;
+        if (cache) {
+            if (const auto known = cache->rows.constFind(cacheKey); known != cache->rows.constEnd()) {
+                into.appendRow(*known);
+                placed.emplace_back(i, into.order().back());
+                continue;
+            }
+        }
+        std::optional<Statement>& statement = hit.part == Part::Us ? usDetails : caDetails;
+        if (!statement)
+            statement.emplace(db, hit.part == Part::Us ? kUsDetails : kCanadaDetails);
+        Statement& details = *statement;
         details.bind(1, hit.source);
         if (details.step()) {
             values.clear();
@@ -133,6 +153,8 @@ void fetchDetails(Database& db, const std::vector<Hit>& hits, ResultTable& into,
                 values << details.value(c);
             into.appendRow(values);
             placed.emplace_back(i, into.order().back());
+            if (cache)
+                cache->rows.insert(cacheKey, values);
         }
         details.reset();
     }
@@ -181,7 +203,7 @@ QStringList quickFindColumns() {
 
 bool quickFindReady(Database& db) { return quickfind::isReady(db); }
 
-ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* control, int limit) {
+ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* control, int limit, QuickFindRowCache* cache) {
     ResultTable table(quickFindColumns());
     const QStringList words = quickfind::typedWords(typed);
     const QString expression = quickfind::matchExpression(quickfind::matchTerms(words));
@@ -229,7 +251,7 @@ ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* 
             if (qint64(hits.size()) >= limit)
                 break;
         }
-        fetchDetails(db, hits, table, control);
+        fetchDetails(db, hits, table, control, cache);
         return std::move(table);
     });
 }

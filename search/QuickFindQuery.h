@@ -14,8 +14,10 @@
 #include "core/Job.h"
 #include "core/ResultTable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 inline constexpr int kQuickFindShownRows = 500;
 
@@ -23,9 +25,22 @@ inline constexpr int kQuickFindShownRows = 500;
 // (the Canadian list's values under the nearest of them).
 QStringList quickFindColumns();
 
-// The first rows of the answer, in its order (at most `limit`). No words: no rows.
+// The values of rows already read on one connection, kept from one text to the next: the texts a
+// person types one key after another share most of their rows. Valid while the connection's data
+// version is the one they were read at (any commit by another connection changes it).
+struct QuickFindRowCache {
+    qint64 dataVersion = -1;
+    QHash<qint64, QVariantList> rows;   // by part and source row
+    void clear() {
+        dataVersion = -1;
+        rows.clear();
+    }
+};
+
+// The first rows of the answer, in its order (at most `limit`). No words: no rows. `cache`, when
+// given, belongs to `db` alone.
 ResultTable quickFindRows(Database& db, const QString& typed, const JobControl* control = nullptr,
-                          int limit = kQuickFindShownRows);
+                          int limit = kQuickFindShownRows, QuickFindRowCache* cache = nullptr);
 // How many licences match in all.
 qint64 quickFindCount(Database& db, const QString& typed, const JobControl* control = nullptr);
 // Both parts of the index are there (else Quick Find is being prepared).

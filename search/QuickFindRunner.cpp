@@ -2,6 +2,8 @@
 
 #include "search/QuickFindQuery.h"
 
+#include <utility>
+
 QuickFindRunner::QuickFindRunner(const QString& databaseFile, QObject* parent)
     : QObject(parent), m_file(databaseFile) {
     connect(&m_job, &BackgroundJob::finished, this, &QuickFindRunner::ended);
@@ -22,10 +24,20 @@ void QuickFindRunner::find(const QString& text) {
         start(Step::Rows);
 }
 
+void QuickFindRunner::releaseRows() {
+    // Only a job uses the cache, and jobs start and end on this thread: with none running it is
+    // free, else it is let go when the running one has ended.
+    if (m_job.isRunning())
+        m_releaseRows = true;
+    else
+        m_cache.clear();
+}
+
 void QuickFindRunner::openConnection() {
     const FileIdentity now = FileIdentity::of(m_file);
     if (m_db.isOpen() && now == m_identity)
         return;
+    m_cache.clear();
     m_db.openReadOnly(m_file);
     // The index pages the typing visits again and again stay in memory.
     m_db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
@@ -42,19 +54,23 @@ void QuickFindRunner::start(Step step) {
             openConnection();
             if (step == Step::Rows) {
                 m_ready = quickFindReady(m_db);
-                m_rows = std::make_shared<ResultTable>(m_ready ? quickFindRows(m_db, text, &control) : ResultTable(quickFindColumns()));
+                m_rows = std::make_shared<ResultTable>(m_ready ? quickFindRows(m_db, text, &control, kQuickFindShownRows, &m_cache) : ResultTable(quickFindColumns()));
             } else {
                 m_count = quickFindCount(m_db, text, &control);
             }
         } catch (const DatabaseError&) {
             // A file swapped or damaged under the connection: the next text opens it afresh.
             m_db.close();
+            m_cache.clear();
             throw;
         }
     });
 }
 
 void QuickFindRunner::ended(const JobOutcome& outcome) {
+    // The worker is through with the cache.
+    if (std::exchange(m_releaseRows, false))
+        m_cache.clear();
     const bool current = m_runningSerial == m_wantedSerial;
     if (current && outcome.end == JobOutcome::End::Done) {
         if (m_runningStep == Step::Rows) {

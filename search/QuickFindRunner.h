@@ -3,7 +3,8 @@
 // Each text is one job on a worker (the rows first, then the count), on a read-only connection of
 // the runner's own; a newer text cancels the running job (its statement is interrupted) and only
 // the newest text's answers are told. The connection is opened afresh when Update Data replaced
-// the file.
+// the file. The rows read for one text are kept for the next ones (a person's next key shares
+// most of them) until the data changes or the window closes.
 // Collaborators: quickFindRows/quickFindCount, BackgroundJob, TQuickFind (shows the answers),
 // the Quick Find benchmark.
 
@@ -11,6 +12,7 @@
 #include "core/Database.h"
 #include "core/FileIdentity.h"
 #include "core/ResultTable.h"
+#include "search/QuickFindQuery.h"
 
 #include <QObject>
 #include <memory>
@@ -26,6 +28,11 @@ public:
     // Asks again for the last text (the index became ready, the data changed).
     void refresh() { find(m_wanted); }
     bool isBusy() const { return m_job.isRunning(); }
+    // Lets go of the rows kept from earlier texts (the window was closed); while a text's job runs,
+    // once it has ended.
+    void releaseRows();
+    // How many rows are kept (-1 while a job runs: the worker has them).
+    qsizetype keptRows() const { return m_job.isRunning() ? -1 : m_cache.rows.size(); }
 
 signals:
     // The first rows of the text's answer, in order; `ready` false when the index is being
@@ -41,8 +48,10 @@ private:
     void openConnection();
 
     QString m_file;
-    // Used by one job at a time, on its worker.
+    // Used by one job at a time, on its worker, with the rows it has read.
     Database m_db;
+    QuickFindRowCache m_cache;
+    bool m_releaseRows = false;   // asked while a job ran: done when it has ended
     FileIdentity m_identity;
     QString m_wanted;
     quint64 m_wantedSerial = 0;

@@ -89,6 +89,12 @@ TQuickFind::TQuickFind(const QString& databaseFile, QWidget* owner)
 
 TQuickFind::~TQuickFind() = default;
 
+void TQuickFind::hideEvent(QHideEvent* event) {
+    // Closed, the window is kept for next time; the rows its runner kept from the typing are not.
+    m_runner->releaseRows();
+    QDialog::hideEvent(event);
+}
+
 void TQuickFind::textChanged(const QString& text) {
     if (text.trimmed().isEmpty()) {
         m_model->setTable(ResultTable(quickFindColumns()));

@@ -40,6 +40,7 @@ signals:
 
 protected:
     void reject() override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -131,6 +131,7 @@ private slots:
     void hostileTextIsOnlyWords_data();
     void hostileTextIsOnlyWords();
     void countIsExactBeyondTheShownRows();
+    void rowsReadBeforeServeUntilTheDataChanges();
     void changedRowsAreFoundByTheirNewWords();
     void sequentialCallsFillAGap();
     void indexOutOfStepIsBuiltAgain();
@@ -265,6 +266,37 @@ void TestQuickFind::countIsExactBeyondTheShownRows() {
     QCOMPARE(calls, sorted);
     QCOMPARE(calls.first(), db.scalar(QStringLiteral("select min(call_sign) from FCC_EN e join FCC_HD h using (unique_system_identifier)"
                                                      " where license_status = 'A'")).toString());
+}
+
+void TestQuickFind::rowsReadBeforeServeUntilTheDataChanges() {
+    Database reader;
+    reader.openReadOnly(m_file);
+    QuickFindRowCache cache;
+    auto cells = [&](const QString& typed, QuickFindRowCache* with) {
+        const ResultTable t = quickFindRows(reader, typed, nullptr, kQuickFindShownRows, with);
+        QStringList out;
+        for (qsizetype r = 0; r < t.rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < t.columnCount(); ++c)
+                row << t.text(r, c);
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    // Texts typed one after another: the same answers as without the kept rows, in the same order.
+    for (const char* typed : {"s", "sm", "smith", "smith t", "smith tucson", "85719", "cote", "smith"})
+        QCOMPARE(cells(QString::fromLatin1(typed), &cache), cells(QString::fromLatin1(typed), nullptr));
+    QVERIFY(!cache.rows.isEmpty());
+    // A change committed by another connection (a day applied) is shown at the next text, not the
+    // value kept from before it.
+    const QString street = m_db.scalar(QStringLiteral("select street_address from FCC_EN where unique_system_identifier = '1'")).toString();
+    m_db.exec(QStringLiteral("update FCC_EN set street_address = '99 New St' where unique_system_identifier = '1'"));
+    const QStringList after = cells(QStringLiteral("smith tucson"), &cache);
+    Statement restore(m_db, QStringLiteral("update FCC_EN set street_address = ?1 where unique_system_identifier = '1'"));
+    restore.bind(1, street);
+    restore.execute();
+    const QString shown = after.join(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(QStringLiteral("99 New St")) && !shown.contains(street), qPrintable(shown));
 }
 
 void TestQuickFind::changedRowsAreFoundByTheirNewWords() {
@@ -513,6 +545,8 @@ void TestQuickFind::windowAnswersAsTheUserTypes() {
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().at(0).toString(), QStringLiteral("K7JS"));
     QCOMPARE(chosen.first().at(1).toString(), QStringLiteral("Amateur"));
+    // The rows read while typing are kept for the next keys, and let go when the window closes.
+    QVERIFY(waitFor([&] { return window.runner().keptRows() > 0; }));
     // Escape clears the box; a second one closes the window.
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(box->text().isEmpty());
@@ -520,6 +554,7 @@ void TestQuickFind::windowAnswersAsTheUserTypes() {
     QCOMPARE(model.rowCount(), 0);
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+    QVERIFY(waitFor([&] { return window.runner().keptRows() == 0; }));
 }
 
 void TestQuickFind::windowSaysWhileTheIndexIsPrepared() {
