@@ -156,24 +156,24 @@ void TestPaths::userServicesOverrideTheSystemsKeyByKey() {
     QCOMPARE(systemServicesFile(program), at(QStringLiteral("etc/quillmarsh/services.ini")));
     QCOMPARE(systemServicesFile(QStringLiteral("/usr/bin")), QStringLiteral("/etc/quillmarsh/services.ini"));
     QCOMPARE(systemServicesFile(QStringLiteral("/opt/qm/bin")), QStringLiteral("/opt/qm/etc/quillmarsh/services.ini"));
-    write(QStringLiteral("usr/share/quillmarsh/services.ini"), "[Services]\nFccDataServer=http://shipped.invalid\n");
+    write(QStringLiteral("usr/share/quillmarsh/services.ini"), "[Services]\nFccDataServer=http://127.0.0.1:9/shipped\n");
     write(QStringLiteral("etc/quillmarsh/services.ini"),
-          "[Services]\nFccDataServer=http://system.invalid\nUlsSite=http://uls.system.invalid\nStaticMapKey=site-key\n");
+          "[Services]\nFccDataServer=http://127.0.0.1:9/system\nUlsSite=http://127.0.0.1:9/uls-system\nStaticMapKey=site-key\n");
     QString notice;
     ServiceConfig c = loadServiceConfigFor(program, &notice);
     QVERIFY2(notice.isEmpty(), qPrintable(notice));
-    QCOMPARE(c.FccDataServer, QStringLiteral("http://system.invalid"));
+    QCOMPARE(c.FccDataServer, QStringLiteral("http://127.0.0.1:9/system"));
     QCOMPARE(c.StaticMapKey, QStringLiteral("site-key"));
     QCOMPARE(userServicesFile(), at(QStringLiteral("home/.config/quillmarsh/services.ini")));
     write(QStringLiteral("home/.config/quillmarsh/services.ini"), "[Services]\nStaticMapKey=my-own-key\n");
     c = loadServiceConfigFor(program);
     QCOMPARE(c.StaticMapKey, QStringLiteral("my-own-key"));
-    QCOMPARE(c.FccDataServer, QStringLiteral("http://system.invalid"));   // the keys the user left out stay the system's
-    QCOMPARE(c.UlsSite, QStringLiteral("http://uls.system.invalid"));
+    QCOMPARE(c.FccDataServer, QStringLiteral("http://127.0.0.1:9/system"));   // the keys the user left out stay the system's
+    QCOMPARE(c.UlsSite, QStringLiteral("http://127.0.0.1:9/uls-system"));
     QCOMPARE(c.QrzSite, ServiceConfig().QrzSite);                         // and what neither names, built in
     // Without /etc's copy the shipped one stands in (a tree installed without its configuration).
     QVERIFY(QFile::remove(at(QStringLiteral("etc/quillmarsh/services.ini"))));
-    QCOMPARE(loadServiceConfigFor(program).FccDataServer, QStringLiteral("http://shipped.invalid"));
+    QCOMPARE(loadServiceConfigFor(program).FccDataServer, QStringLiteral("http://127.0.0.1:9/shipped"));
     QCOMPARE(loadServiceConfigFor(program).StaticMapKey, QStringLiteral("my-own-key"));
     // Without either: the built-in servers, told, and still the user's own keys.
     QVERIFY(QFile::remove(at(QStringLiteral("usr/share/quillmarsh/services.ini"))));
