@@ -103,11 +103,16 @@ std::optional<QString> requestedCall(QByteArrayView encodedCall) {
     return text;
 }
 
+namespace {
+// Allowed in every preflight, asked for or not.
+const QByteArray kUsualRequestHeaders = "Accept, Content-Type, X-Requested-With";
+} // namespace
+
 QByteArray allowedRequestHeaders(QByteArrayView asked) {
     // The answers are public and no credentials are taken, so whatever headers a logger's page
     // sends (Authorization, Cache-Control, its own X- names) may come: the names it asked for are
     // allowed, each checked to be a header name so that nothing else reaches the answer's head.
-    QByteArray out = "Accept, Content-Type, X-Requested-With";
+    QByteArray out = kUsualRequestHeaders;
     QList<QByteArray> seen{"accept", "content-type", "x-requested-with"};
     const QList<QByteArray> names = asked.toByteArray().split(',');
     for (const QByteArray& piece : names) {
@@ -258,7 +263,7 @@ QByteArray responseBytes(const HttpResponse& response, bool headOnly, bool keepA
     if (response.preflight) {
         out += "Access-Control-Allow-Methods: GET, HEAD, OPTIONS\r\n";
         out += "Access-Control-Allow-Headers: " +
-               (response.allowedHeaders.isEmpty() ? QByteArray("Accept, Content-Type, X-Requested-With") : response.allowedHeaders) + "\r\n";
+               (response.allowedHeaders.isEmpty() ? kUsualRequestHeaders : response.allowedHeaders) + "\r\n";
         out += "Access-Control-Max-Age: 86400\r\n";
         out += "Vary: Access-Control-Request-Headers\r\n";
     }
