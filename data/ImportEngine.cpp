@@ -214,11 +214,11 @@ void ImportEngine::noteSkip(Stats& st, const char* reason, qint64 line, qint64 l
                                      : QStringLiteral("line %1: %2").arg(line).arg(text));
 }
 
-void ImportEngine::lineDone(LineReader& reader, Stats& st, qint64 lines, JobControl& control) {
+void ImportEngine::lineDone(qint64 estimatedTotalLines, Stats& st, qint64 lines, JobControl& control) {
     st.result.lines = lines;
     if (lines >= st.nextProgress) {
         st.nextProgress = (lines / st.step + 1) * st.step;
-        control.setTotal(std::max(reader.estimatedTotalLines(), lines));
+        control.setTotal(std::max(estimatedTotalLines, lines));
         control.setDone(lines - lines % st.step);
     }
     control.checkCancelled();
@@ -241,8 +241,8 @@ void ImportEngine::loadUls(Database& db, LineReader& reader, Stats& st, JobContr
         st.line = rec.firstLine;
         noteSkip(st, reason, rec.firstLine, rec.lines());
     };
-    visit.done = [&](qint64 lastLine) { lineDone(reader, st, lastLine, control); };
-    readUlsRows(reader, m_job.kind, st.counties, visit);
+    visit.done = [&](qint64 lastLine, qint64 totalLines) { lineDone(totalLines, st, lastLine, control); };
+    readUlsRowsAlongside(reader, m_job.kind, st.counties, visit);
 }
 
 void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st, JobControl& control) {
@@ -262,7 +262,7 @@ void ImportEngine::loadCanadian(Database& db, LineReader& reader, Stats& st, Job
             ins.insert(row);
             ++st.result.rows;
         }
-        lineDone(reader, st, reader.lineNumber(), control);
+        lineDone(reader.estimatedTotalLines(), st, reader.lineNumber(), control);
     }
 }
 
@@ -274,7 +274,7 @@ void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st, JobContr
         st.line = reader.lineNumber();
         if (reader.lastLineTooLong()) {
             noteSkip(st, skip::TooLong, st.line);
-            lineDone(reader, st, reader.lineNumber(), control);
+            lineDone(reader.estimatedTotalLines(), st, reader.lineNumber(), control);
             continue;
         }
         // A CR on its own ends a line of the zip list as well.
@@ -298,7 +298,7 @@ void ImportEngine::loadZip(Database& db, LineReader& reader, Stats& st, JobContr
                 break;
             start = cr + 1;
         }
-        lineDone(reader, st, reader.lineNumber(), control);
+        lineDone(reader.estimatedTotalLines(), st, reader.lineNumber(), control);
     }
 }
 

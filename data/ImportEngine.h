@@ -84,7 +84,7 @@ private:
     void loadUls(Database& db, LineReader& reader, Stats& st, JobControl& control);
     void loadCanadian(Database& db, LineReader& reader, Stats& st, JobControl& control);
     void loadZip(Database& db, LineReader& reader, Stats& st, JobControl& control);
-    void lineDone(LineReader& reader, Stats& st, qint64 lines, JobControl& control);
+    void lineDone(qint64 estimatedTotalLines, Stats& st, qint64 lines, JobControl& control);
     void noteSkip(Stats& st, const char* reason, qint64 line, qint64 lines = 1);
 
     ImportJob m_job;

@@ -1,8 +1,15 @@
 #include "data/UlsRecordAssembler.h"
 
+#include "core/Job.h"
 #include "data/RecordParsers.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -183,6 +190,158 @@ void readUlsRows(LineReader& reader, TDataType kind, const CountyTable& counties
             visit.row(rec, row);
         // The assembler reads one line ahead; count only the lines of finished records.
         if (visit.done)
-            visit.done(rec.lastLine);
+            visit.done(rec.lastLine, reader.estimatedTotalLines());
     }
+}
+
+namespace {
+
+// Records read and built, handed from the reading thread to the writing one in batches, so the
+// two meet once per batch and not once per row. Batches go back to be filled again: their row
+// buffers keep their size and the steady state allocates nothing.
+struct RecordBatch {
+    struct Item {
+        UlsRecordAssembler::Record rec;   // its text not kept
+        RowValues row;                    // empty for a record left out
+        const char* skipReason = nullptr;
+    };
+    std::vector<Item> items;
+    size_t used = 0;
+    qint64 estimatedTotalLines = 0;
+};
+
+class BatchQueue {
+public:
+    // Enough to keep both sides busy when one of them stalls for a moment; the memory stays small.
+    static constexpr size_t kBatchRecords = 2048;
+    static constexpr size_t kBatchesAhead = 4;
+
+    // The writer stopped (it failed or was cancelled): the reader stops without an error of its own.
+    struct Closed {};
+
+    std::unique_ptr<RecordBatch> emptyBatch() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_ptr<RecordBatch> batch;
+        if (!m_free.empty()) {
+            batch = std::move(m_free.back());
+            m_free.pop_back();
+        } else {
+            batch = std::make_unique<RecordBatch>();
+            batch->items.resize(kBatchRecords);
+        }
+        batch->used = 0;
+        return batch;
+    }
+
+    // Blocks while the writer is kBatchesAhead batches behind; throws Closed once it has stopped.
+    void push(std::unique_ptr<RecordBatch> batch) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || m_full.size() < kBatchesAhead; });
+        if (m_closed)
+            throw Closed{};
+        m_full.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+
+    // The reader is done, or failed: what it built is still handed out, then pop() gives null.
+    void finish(std::unique_ptr<RecordBatch> last) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (last && last->used > 0)
+            m_full.push_back(std::move(last));
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    // The next batch in file order; null once the reader has finished and all was handed out,
+    // or once the writer closed the queue.
+    std::unique_ptr<RecordBatch> pop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || !m_full.empty() || m_finished; });
+        if (m_closed || m_full.empty())
+            return nullptr;
+        std::unique_ptr<RecordBatch> batch = std::move(m_full.front());
+        m_full.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+
+    void recycle(std::unique_ptr<RecordBatch> batch) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(batch));
+    }
+
+    // The writer stopped: a reader waiting for room wakes up and stops too.
+    void close() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<RecordBatch>> m_full;
+    std::vector<std::unique_ptr<RecordBatch>> m_free;
+    bool m_finished = false;
+    bool m_closed = false;
+};
+
+} // namespace
+
+void readUlsRowsAlongside(LineReader& reader, TDataType kind, const CountyTable& counties, const UlsRowVisitor& visit) {
+    BatchQueue queue;
+    auto read = [&] {
+        std::unique_ptr<RecordBatch> batch = queue.emptyBatch();
+        auto add = [&](const UlsRecordAssembler::Record& rec, const RowValues* row, const char* reason) {
+            RecordBatch::Item& item = batch->items[batch->used++];
+            item.rec = rec;
+            item.rec.text = {};
+            item.skipReason = reason;
+            if (row)
+                item.row = *row;
+            if (batch->used == batch->items.size()) {
+                batch->estimatedTotalLines = reader.estimatedTotalLines();
+                queue.push(std::move(batch));
+                batch = queue.emptyBatch();
+            }
+        };
+        auto handOver = [&] {
+            if (batch)
+                batch->estimatedTotalLines = reader.estimatedTotalLines();
+            queue.finish(std::move(batch));
+        };
+        UlsRowVisitor collect;
+        collect.row = [&](const UlsRecordAssembler::Record& rec, const RowValues& row) { add(rec, &row, nullptr); };
+        collect.skipped = [&](const UlsRecordAssembler::Record& rec, const char* reason) { add(rec, nullptr, reason); };
+        try {
+            readUlsRows(reader, kind, counties, collect);
+        } catch (const BatchQueue::Closed&) {
+            return;   // the writer's exception is the one that counts
+        } catch (...) {
+            handOver();
+            throw;
+        }
+        handOver();
+    };
+    auto write = [&] {
+        try {
+            while (std::unique_ptr<RecordBatch> batch = queue.pop()) {
+                for (size_t i = 0; i < batch->used; ++i) {
+                    const RecordBatch::Item& item = batch->items[i];
+                    if (item.skipReason)
+                        visit.skipped(item.rec, item.skipReason);
+                    else
+                        visit.row(item.rec, item.row);
+                    if (visit.done)
+                        visit.done(item.rec.lastLine, batch->estimatedTotalLines);
+                }
+                queue.recycle(std::move(batch));
+            }
+        } catch (...) {
+            queue.close();
+            throw;
+        }
+    };
+    // Two threads whatever the processor has: each side waits for the other.
+    parallelFor(2, [&](int piece) { piece == 0 ? read() : write(); }, nullptr, 2);
 }

@@ -92,10 +92,19 @@ class RowValues;
 // Every record of a ULS file of one kind, put together and built into its table row by the
 // import's rules (the weekly load and the daily changes read the same way): `row` gets each row
 // built, `skipped` each record or run of lines left out with the reason; after each, `done` gets
-// the number of the last line read so far.
+// the number of the last line read so far and the reader's estimate of the file's lines.
 struct UlsRowVisitor {
     std::function<void(const UlsRecordAssembler::Record&, const RowValues&)> row;
     std::function<void(const UlsRecordAssembler::Record&, const char* reason)> skipped;
-    std::function<void(qint64 lastLine)> done;
+    std::function<void(qint64 lastLine, qint64 estimatedTotalLines)> done;
 };
 void readUlsRows(LineReader& reader, TDataType kind, const CountyTable& counties, const UlsRowVisitor& visit);
+
+// The same, with the reading and building done on a second thread while `visit` writes the rows:
+// a weekly file of a million records is read on one core and written on the other. `visit` gets
+// the records in file order, from one thread at a time (the record's `text` is not kept: it is
+// empty). An exception from either side stops both and is thrown here once both have ended; the
+// rows built before a read failure are visited first, so the failure names the line it would
+// have named when read in turn. The reader, the counties and `visit` must not be used elsewhere
+// meanwhile.
+void readUlsRowsAlongside(LineReader& reader, TDataType kind, const CountyTable& counties, const UlsRowVisitor& visit);

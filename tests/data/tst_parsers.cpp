@@ -7,8 +7,10 @@
 #include "data/UlsRecordAssembler.h"
 #include "data/RecordParsers.h"
 #include "TestSupport.h"
+#include "core/Job.h"
 
 #include <QTest>
+#include <QThread>
 
 class TestParsers : public QObject {
     Q_OBJECT
@@ -30,6 +32,8 @@ private slots:
     void lineCountEstimate();
     void assembler_data();
     void assembler();
+    void rowsReadAlongsideTheWriter();
+    void writerFailureStopsTheReader();
 };
 
 void TestParsers::parseDate_data() {
@@ -260,6 +264,102 @@ void TestParsers::assembler() {
             got << (rec.skipReason ? QStringLiteral("!") : QString()) + bytetext::toQString(rec.text) + QLatin1Char('@') +
                        QString::number(rec.firstLine);
         QCOMPARE(got, records);
+    }
+}
+
+namespace {
+
+// A file of many batches' worth of AM records with the damage the weekly files carry: records
+// broken over lines, short records, lines that continue nothing.
+QString manyAmRecords(const QTemporaryDir& dir, int records) {
+    const QString file = dir.filePath(QStringLiteral("AM.dat"));
+    QByteArray content = "stray line before any record\r\n";
+    for (int i = 0; i < records; ++i) {
+        const QByteArray id = QByteArray::number(1000000 + i);
+        if (i % 997 == 5)
+            content += "AM|" + id + "|||W" + id + "\r\n";   // too few fields
+        else if (i % 1013 == 7)
+            content += "AM|" + id + "|||W" + id + "|E|||||\r\n|||||||\r\n";   // broken over two lines
+        else
+            content += "AM|" + id + "|||W" + id + "|E|||||||||||\r\n";
+    }
+    writeBytes(file, content);
+    return file;
+}
+
+// Every call a visitor gets, in order, as text.
+UlsRowVisitor tracing(QStringList& trace) {
+    UlsRowVisitor visit;
+    visit.row = [&trace](const UlsRecordAssembler::Record& rec, const RowValues& row) {
+        trace << QStringLiteral("row %1-%2 x%3 %4").arg(rec.firstLine).arg(rec.lastLine).arg(rec.pieces).arg(row.toStringList().join(QLatin1Char('|')));
+    };
+    visit.skipped = [&trace](const UlsRecordAssembler::Record& rec, const char* reason) {
+        trace << QStringLiteral("skipped %1-%2 %3").arg(rec.firstLine).arg(rec.lastLine).arg(QLatin1String(reason));
+    };
+    visit.done = [&trace](qint64 lastLine, qint64) { trace << QStringLiteral("done %1").arg(lastLine); };
+    return visit;
+}
+
+} // namespace
+
+void TestParsers::rowsReadAlongsideTheWriter() {
+    QTemporaryDir dir;
+    CountyTable counties;
+    // Several batches ahead of a slow writer (the reader waits for room), and a file of one record.
+    for (const int records : {20000, 1}) {
+        const QString file = manyAmRecords(dir, records);
+        QStringList inTurn, alongside;
+        {
+            LineReader reader(file, 4096);
+            readUlsRows(reader, TDataType::AMT_AM, counties, tracing(inTurn));
+        }
+        LineReader reader(file, 4096);
+        UlsRowVisitor visit = tracing(alongside);
+        const auto row = visit.row;
+        int rows = 0;
+        qint64 lastEstimate = 0;
+        visit.row = [&](const UlsRecordAssembler::Record& rec, const RowValues& values) {
+            if (++rows % 3000 == 0)
+                QThread::msleep(20);
+            row(rec, values);
+        };
+        const auto done = visit.done;
+        visit.done = [&](qint64 lastLine, qint64 estimate) {
+            lastEstimate = estimate;
+            done(lastLine, estimate);
+        };
+        readUlsRowsAlongside(reader, TDataType::AMT_AM, counties, visit);
+        QCOMPARE(alongside.size(), inTurn.size());
+        QCOMPARE(alongside, inTurn);
+        QVERIFY(inTurn.filter(QStringLiteral("skipped")).size() >= (records > 1 ? 2 : 1));
+        QCOMPARE(lastEstimate, reader.lineNumber());
+    }
+}
+
+void TestParsers::writerFailureStopsTheReader() {
+    QTemporaryDir dir;
+    CountyTable counties;
+    const QString file = manyAmRecords(dir, 30000);
+    // The writer fails at its first row (the reader is still far from the end and soon waits for
+    // room), in the middle, and at the last batch: the writer's exception comes out, of its type,
+    // and nothing is visited after it.
+    for (const int failAt : {1, 12000, 29900}) {
+        LineReader reader(file, 4096);
+        int rows = 0;
+        UlsRowVisitor visit;
+        visit.row = [&](const UlsRecordAssembler::Record&, const RowValues&) {
+            if (++rows == failAt)
+                throw JobCancelled();
+        };
+        visit.skipped = [](const UlsRecordAssembler::Record&, const char*) {};
+        bool cancelled = false;
+        try {
+            readUlsRowsAlongside(reader, TDataType::AMT_AM, counties, visit);
+        } catch (const JobCancelled&) {
+            cancelled = true;
+        }
+        QVERIFY2(cancelled, qPrintable(QStringLiteral("failing at row %1").arg(failAt)));
+        QCOMPARE(rows, failAt);
     }
 }
 
