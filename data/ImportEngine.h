@@ -3,7 +3,8 @@
 // run(): its own connection, bulk-load settings, the table's indexes dropped before the load
 // and built again after it in the same transaction (after the amateur file of FCC_HD and
 // FCC_EN the build waits for the GMRS file, see TableIndexes), one prepared insert with bound
-// values. Progress and cancel go through the JobControl it is given (lines read of the estimated
+// values; a ULS file's records are read and built on a second thread meanwhile. Progress and
+// cancel go through the JobControl it is given (lines read of the estimated
 // total; stage 1 while it commits; a cancel is JobCancelled at the next line). A load that completes notes its source
 // (sourcerecord) in its own transaction; a file that gives no rows is a failure. Any failure or
 // a cancel rolls the whole file back; run() never throws and reports the file, the line and the
