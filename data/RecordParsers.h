@@ -57,6 +57,9 @@ public:
     void addDate(std::string_view v);
     // Dates of this row that were not real dates and were stored as "1900-01-01".
     int badDates() const { return m_badDates; }
+    // Bytes of the values, and bytes the buffer holds on to for the next row.
+    size_t bytes() const { return m_arena.size(); }
+    size_t heldBytes() const { return m_arena.capacity(); }
 
 private:
     std::string m_arena;

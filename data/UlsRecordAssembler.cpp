@@ -207,29 +207,42 @@ struct RecordBatch {
     };
     std::vector<Item> items;
     size_t used = 0;
+    size_t bytes = 0;
     qint64 estimatedTotalLines = 0;
 };
 
 class BatchQueue {
 public:
-    // Enough to keep both sides busy when one of them stalls for a moment; the memory stays small.
+    // Enough to keep both sides busy when one of them stalls for a moment; the memory stays small
+    // whatever the records hold: a batch goes at 2,048 records or 1 MiB of values, and a row
+    // buffer a long record widened is let go instead of being kept for the next batch (records
+    // of up to 64 KiB would otherwise keep hundreds of MiB in buffers that mostly hold 200 bytes).
     static constexpr size_t kBatchRecords = 2048;
+    static constexpr size_t kBatchBytes = 1 << 20;
+    static constexpr size_t kKeptRowBytes = 4096;
     static constexpr size_t kBatchesAhead = 4;
 
     // The writer stopped (it failed or was cancelled): the reader stops without an error of its own.
     struct Closed {};
 
     std::unique_ptr<RecordBatch> emptyBatch() {
-        std::unique_lock<std::mutex> lock(m_mutex);
         std::unique_ptr<RecordBatch> batch;
-        if (!m_free.empty()) {
-            batch = std::move(m_free.back());
-            m_free.pop_back();
-        } else {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                batch = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!batch) {
             batch = std::make_unique<RecordBatch>();
             batch->items.resize(kBatchRecords);
         }
+        for (size_t i = 0; i < batch->used; ++i)
+            if (batch->items[i].row.heldBytes() > kKeptRowBytes)
+                batch->items[i].row = RowValues();
         batch->used = 0;
+        batch->bytes = 0;
         return batch;
     }
 
@@ -297,9 +310,11 @@ void readUlsRowsAlongside(LineReader& reader, TDataType kind, const CountyTable&
             item.rec = rec;
             item.rec.text = {};
             item.skipReason = reason;
-            if (row)
+            if (row) {
                 item.row = *row;
-            if (batch->used == batch->items.size()) {
+                batch->bytes += row->bytes();
+            }
+            if (batch->used == batch->items.size() || batch->bytes >= BatchQueue::kBatchBytes) {
                 batch->estimatedTotalLines = reader.estimatedTotalLines();
                 queue.push(std::move(batch));
                 batch = queue.emptyBatch();

@@ -34,6 +34,7 @@ private slots:
     void assembler();
     void rowsReadAlongsideTheWriter();
     void writerFailureStopsTheReader();
+    void longRecordsKeepTheMemorySmall();
 };
 
 void TestParsers::parseDate_data() {
@@ -361,6 +362,65 @@ void TestParsers::writerFailureStopsTheReader() {
         QVERIFY2(cancelled, qPrintable(QStringLiteral("failing at row %1").arg(failAt)));
         QCOMPARE(rows, failAt);
     }
+}
+
+namespace {
+
+qint64 statusKiB(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+void TestParsers::longRecordsKeepTheMemorySmall() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer keeps freed memory in quarantine");
+#endif
+    // Resetting the peak is how the kernel lets a process measure one stretch of its life.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QSKIP("this kernel does not let the peak memory be reset");
+    clear.close();
+    // 1,500 entity records of 60 KB each (a street that long), 90 MB in all: the reader must not
+    // hold them all, as a batch of 2,048 records would.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("EN.dat"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray street(60000, 'S');
+        for (int i = 0; i < 1500; ++i) {
+            QList<QByteArray> f(30);
+            f[0] = "EN";
+            f[1] = QByteArray::number(1000000 + i);
+            f[4] = "W" + QByteArray::number(i);
+            f[15] = street;
+            out.write(f.join('|') + "\r\n");
+        }
+    }
+    CountyTable counties;
+    LineReader reader(file);
+    qint64 rows = 0, longest = 0;
+    UlsRowVisitor visit;
+    visit.row = [&](const UlsRecordAssembler::Record&, const RowValues& row) {
+        ++rows;
+        longest = std::max<qint64>(longest, qint64(row.bytes()));
+    };
+    visit.skipped = [](const UlsRecordAssembler::Record&, const char*) {};
+    QVERIFY(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    clear.close();
+    const qint64 before = statusKiB("VmRSS");
+    readUlsRowsAlongside(reader, TDataType::AMT_EN, counties, visit);
+    const qint64 peak = statusKiB("VmHWM");
+    QCOMPARE(rows, 1500);
+    QVERIFY(longest >= 60000);
+    QVERIFY2(peak - before < 48 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(peak - before)));
 }
 
 #include "tst_parsers.moc"
