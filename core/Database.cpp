@@ -18,6 +18,17 @@ QString withFileWhenDamaged(sqlite3* db, const QString& file, const QString& mes
     return message;
 }
 
+// No memory statistics: nothing reads them, and keeping them takes a global lock around every
+// allocation SQLite makes (a few percent of a weekly load, and a point where the look-up
+// service's connections meet). Only possible before SQLite starts; a later call changes nothing.
+void configureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 } // namespace
 
 Database::~Database() { close(); }
@@ -25,6 +36,7 @@ Database::~Database() { close(); }
 void Database::openWith(int flags) {
     if (m_fileName.isEmpty())
         throw DatabaseError(QStringLiteral("No database file name was set"));
+    configureSqliteOnce();
     sqlite3* db = nullptr;
     const QByteArray name = m_fileName.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);

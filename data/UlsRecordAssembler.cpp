@@ -347,9 +347,9 @@ void readUlsRowsAlongside(LineReader& reader, TDataType kind, const CountyTable&
                         visit.skipped(item.rec, item.skipReason);
                     else
                         visit.row(item.rec, item.row);
-                    if (visit.done)
-                        visit.done(item.rec.lastLine, batch->estimatedTotalLines);
                 }
+                if (visit.done && batch->used > 0)
+                    visit.done(batch->items[batch->used - 1].rec.lastLine, batch->estimatedTotalLines);
                 queue.recycle(std::move(batch));
             }
         } catch (...) {

@@ -103,8 +103,9 @@ void readUlsRows(LineReader& reader, TDataType kind, const CountyTable& counties
 // The same, with the reading and building done on a second thread while `visit` writes the rows:
 // a weekly file of a million records is read on one core and written on the other. `visit` gets
 // the records in file order, from one thread at a time (the record's `text` is not kept: it is
-// empty). An exception from either side stops both and is thrown here once both have ended; the
-// rows built before a read failure are visited first, so the failure names the line it would
-// have named when read in turn. The reader, the counties and `visit` must not be used elsewhere
-// meanwhile.
+// empty); `done` comes after each batch of up to 2,048 records (a few milliseconds of writing),
+// not after each record. An exception from either side stops both and is thrown here once both
+// have ended; the rows built before a read failure are visited first, so the failure names the
+// line it would have named when read in turn. The reader, the counties and `visit` must not be
+// used elsewhere meanwhile.
 void readUlsRowsAlongside(LineReader& reader, TDataType kind, const CountyTable& counties, const UlsRowVisitor& visit);

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 class TestParsers : public QObject {
     Q_OBJECT
 private slots:
@@ -330,8 +333,20 @@ void TestParsers::rowsReadAlongsideTheWriter() {
             done(lastLine, estimate);
         };
         readUlsRowsAlongside(reader, TDataType::AMT_AM, counties, visit);
+        // Progress comes per batch alongside, per record in turn: the same records in the same
+        // order, and progress that only grows and ends where reading in turn ends.
+        const auto isDone = [](const QString& call) { return call.startsWith(QLatin1String("done ")); };
+        QStringList doneAlongside, doneInTurn;
+        std::copy_if(alongside.begin(), alongside.end(), std::back_inserter(doneAlongside), isDone);
+        std::copy_if(inTurn.begin(), inTurn.end(), std::back_inserter(doneInTurn), isDone);
+        alongside.removeIf(isDone);
+        inTurn.removeIf(isDone);
         QCOMPARE(alongside.size(), inTurn.size());
         QCOMPARE(alongside, inTurn);
+        QVERIFY(!doneAlongside.isEmpty());
+        QCOMPARE(doneAlongside.last(), doneInTurn.last());
+        for (qsizetype i = 1; i < doneAlongside.size(); ++i)
+            QVERIFY(doneAlongside[i - 1].mid(5).toLongLong() < doneAlongside[i].mid(5).toLongLong());
         QVERIFY(inTurn.filter(QStringLiteral("skipped")).size() >= (records > 1 ? 2 : 1));
         QCOMPARE(lastEstimate, reader.lineNumber());
     }
