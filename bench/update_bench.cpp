@@ -42,14 +42,22 @@ int main(int argc, char** argv) {
         r.pauseMs = 0;
         server.route(path, r);
     };
+    // Days not published get a 404 page sent whole, as a real server sends it (the test server's
+    // default trickles it in four pieces 15 ms apart, which the downloader waits for).
+    Route missing = Route::answer(404, "Not Found", "<html>no such page</html>");
+    missing.pieces = 1;
+    missing.pauseMs = 0;
+    server.fallback(missing);
     for (const QString& name : QDir(sample + QStringLiteral("daily")).entryList({QStringLiteral("l_*.zip")}))
         publish("/download/pub/uls/daily/" + name.toLatin1(), sample + QStringLiteral("daily/") + name);
     publish("/download/pub/uls/complete/l_amat.zip", sample + QStringLiteral("l_amat.zip"));
     publish("/download/pub/uls/complete/l_gmrs.zip", sample + QStringLiteral("l_gmrs.zip"));
     publish("/datafiles/amateur.zip", sample + QStringLiteral("amateur.zip"));
 
+    // The servers are named where a user would override them: $XDG_CONFIG_HOME/quillmarsh/.
     QTemporaryDir cwd;
-    QFile ini(cwd.filePath(QStringLiteral("services.ini")));
+    QDir(cwd.path()).mkpath(QStringLiteral("quillmarsh"));
+    QFile ini(cwd.filePath(QStringLiteral("quillmarsh/services.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 2;
     ini.write("[Services]\nFccDataServer=" + server.base().toLatin1() + "\nCanadaDataServer=" + server.base().toLatin1() + "\n");
@@ -59,6 +67,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run <= runs; ++run) {
         QProcess tool;
         tool.setWorkingDirectory(cwd.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), cwd.path());
+        tool.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
         tool.start(args[1], {QStringLiteral("--update"), QStringLiteral("--quiet"), args[2]});
