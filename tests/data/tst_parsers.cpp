@@ -396,6 +396,10 @@ qint64 statusKiB(const QByteArray& field) {
 void TestParsers::longRecordsKeepTheMemorySmall() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer keeps freed memory in quarantine");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer keeps freed memory in quarantine");
+#endif
 #endif
     // Resetting the peak is how the kernel lets a process measure one stretch of its life.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
