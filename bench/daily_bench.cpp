@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
@@ -78,6 +81,12 @@ int main(int argc, char** argv) {
             if (!QFile::copy(weeklyFile, runFile)) {
                 err << "cannot copy " << weeklyFile << " to " << runFile << "\n";
                 return 2;
+            }
+            // The copy's pages are still on their way to the disk; the day's commit would wait for
+            // all of them (its fsync of the file), which no user's database ever has pending.
+            if (const int fd = ::open(QFile::encodeName(runFile).constData(), O_RDONLY); fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
             }
             Database condb;
             condb.open(runFile);
