@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace {
@@ -18,13 +19,37 @@ namespace {
 // A state file is a few hundred bytes; anything much larger is not one of ours.
 constexpr qint64 kMaxStateBytes = 1024 * 1024;
 
-QByteArray cleanHeader(const QByteArray& value) {
-    // Only what may stand in a header value goes back to the server.
-    QByteArray out;
-    for (char c : value)
-        if (c >= 0x20 && c != 0x7F)
-            out += c;
-    return out.left(512).trimmed();
+// The longest validator kept; a longer one is no tag a file server makes, and costs a download.
+constexpr qsizetype kMaxValidator = 512;
+
+// An ETag goes back as If-None-Match, where a list or "*" matches more than the copy it came with
+// (with "*" the server answers 304 to every later question): only a single entity tag is kept.
+QByteArray entityTag(const QByteArray& value) {
+    const QByteArray tag = value.trimmed();
+    const qsizetype open = tag.startsWith("W/") ? 2 : 0;
+    if (tag.size() > kMaxValidator || tag.size() < open + 2 || tag[open] != '"' || !tag.endsWith('"'))
+        return {};
+    for (qsizetype i = open + 1; i < tag.size() - 1; ++i) {
+        const auto c = static_cast<unsigned char>(tag[i]);
+        if (c <= 0x20 || c == '"' || c == 0x7F)
+            return {};
+    }
+    return tag;
+}
+
+// A Last-Modified goes back as If-Modified-Since, and the server answers 304 to every copy not
+// newer than it: a date not reached yet (a server clock set wrong) would hide each change until
+// then. Only a date that reads as one and has passed is kept.
+QByteArray pastHttpDate(const QByteArray& value) {
+    QByteArray text = value.trimmed();
+    if (text.size() > kMaxValidator || !text.endsWith(" GMT"))
+        return {};
+    text.chop(4);
+    QDateTime t = QLocale(QLocale::English).toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"));
+    if (!t.isValid())
+        return {};
+    t.setTimeZone(QTimeZone::utc());
+    return t > QDateTime::currentDateTimeUtc() ? QByteArray() : httpDate(t);
 }
 
 } // namespace
@@ -39,8 +64,8 @@ void FetchState::load() {
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonObject o = it.value().toObject();
         FetchValidators v;
-        v.lastModified = cleanHeader(o.value(QStringLiteral("lastModified")).toString().toLatin1());
-        v.etag = cleanHeader(o.value(QStringLiteral("etag")).toString().toLatin1());
+        v.lastModified = pastHttpDate(o.value(QStringLiteral("lastModified")).toString().toLatin1());
+        v.etag = entityTag(o.value(QStringLiteral("etag")).toString().toLatin1());
         v.size = qint64(o.value(QStringLiteral("size")).toDouble(-1));
         v.modified = qint64(o.value(QStringLiteral("modified")).toDouble(0));
         if (v.size >= 0 && (!v.lastModified.isEmpty() || !v.etag.isEmpty()))
@@ -86,8 +111,8 @@ FetchValidators FetchState::validatorsFor(const QString& url, const QString& loc
 void FetchState::remember(const QString& url, const QString& localFile, const QByteArray& lastModified, const QByteArray& etag) {
     const QFileInfo info(localFile);
     FetchValidators v;
-    v.lastModified = cleanHeader(lastModified);
-    v.etag = cleanHeader(etag);
+    v.lastModified = pastHttpDate(lastModified);
+    v.etag = entityTag(etag);
     v.size = info.size();
     v.modified = info.lastModified().toMSecsSinceEpoch();
     if (!info.isFile() || (v.lastModified.isEmpty() && v.etag.isEmpty())) {

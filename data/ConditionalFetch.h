@@ -3,9 +3,10 @@
 // validators the server sent with the copy kept on disk (Last-Modified, ETag) and that copy's size
 // and time, in "fetch-state.json" beside the licence data. It is a cache: a state that is lost,
 // damaged or describes another file than the one on disk is not used, which costs one download
-// and never skips a change. fetchIfChanged asks with If-None-Match / If-Modified-Since when the
-// kept copy is the one described, and says what came back by the HTTP status: a new body, 304
-// (nothing new), 404 (not published), or a failure in words.
+// and never skips a change; validators that would match more than the copy they came with (an
+// ETag list or "*", a Last-Modified not reached yet) are not kept. fetchIfChanged asks with
+// If-None-Match / If-Modified-Since when the kept copy is the one described, and says what came
+// back by the HTTP status: a new body, 304 (nothing new), 404 (not published), or a failure in words.
 // Collaborators: Downloader (the transfer), JobControl (a cancel aborts it), LicenceUpdater.
 
 #include "core/Job.h"

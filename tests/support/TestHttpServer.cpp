@@ -103,8 +103,11 @@ void TestHttpServer::readRequest(Exchange* ex) {
     Route route = m_routes.value(path, m_fallback);
     if (route.status == 200 && route.conditional) {
         bool same = false;
-        if (!ifNoneMatch.isEmpty() && !route.etag.isEmpty())
-            same = ifNoneMatch == route.etag;
+        if (!ifNoneMatch.isEmpty() && !route.etag.isEmpty()) {
+            // As a real server reads it: a list of tags, any of which matches, and "*" for any copy at all.
+            for (const QByteArray& tag : ifNoneMatch.split(','))
+                same = same || tag.trimmed() == "*" || tag.trimmed() == route.etag;
+        }
         else if (!ifModifiedSince.isEmpty() && route.lastModified.isValid()) {
             QString text = QString::fromLatin1(ifModifiedSince);
             text.remove(QStringLiteral(" GMT"));

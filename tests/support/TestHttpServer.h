@@ -31,7 +31,7 @@ struct Route {
     qint64 holdAfter = -1;        // body bytes sent before waiting for release()
     QList<QPair<QByteArray, QByteArray>> headers;
     // Validators, as a server that honours conditional requests sends them: a request whose
-    // If-None-Match names the etag, or (without one) whose If-Modified-Since is not older than
+    // If-None-Match names the etag (or is "*"), or (without one) whose If-Modified-Since is not older than
     // lastModified, gets 304 without a body. Ignored when `conditional` is false (a server that
     // sends validators but answers every request whole).
     QByteArray etag;

@@ -1,6 +1,7 @@
 // The licence updater against a local server: a table of what the server publishes and where the
 // data stands → what an update does (days applied, the complete weekly update, refusals), the
-// conditional requests that keep a second run from downloading anything, an unreachable server,
+// conditional requests that keep a second run from downloading anything (and validators a server
+// should not have sent, which must never hide a new archive), an unreachable server,
 // two updates at once, and quillmarsh-import --update killed at any moment.
 #include "SampleGenerator.h"
 #include "ArchiveWriter.h"
@@ -23,7 +24,14 @@
 #include <QTextStream>
 #include <QTimeZone>
 
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +74,8 @@ const char* const kDays[] = {"mon", "tue", "wed"};
 
 } // namespace
 
+Q_DECLARE_METATYPE(Route)
+
 class TestUpdater : public QObject {
     Q_OBJECT
 private slots:
@@ -76,6 +86,8 @@ private slots:
     void serverStates();
     void secondRunDownloadsNothing();
     void serverIgnoringConditionsStillSkipsOldDays();
+    void hostileValidatorsNeverHideANewArchive_data();
+    void hostileValidatorsNeverHideANewArchive();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
     void killedAnywhereLeavesAWholeState();
@@ -321,6 +333,46 @@ void TestUpdater::serverIgnoringConditionsStillSkipsOldDays() {
     const UpdaterReport again = update(data);
     QVERIFY2(again.exitStatus() == 0 && again.daysApplied == 0, qPrintable(again.text()));
     QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 16));
+}
+
+void TestUpdater::hostileValidatorsNeverHideANewArchive_data() {
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QDateTime>("modified");
+    const QDateTime monday(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
+    // If-None-Match: * matches whatever the server has, so each later answer would be 304.
+    QTest::newRow("ETag *") << QByteArray("*") << monday;
+    QTest::newRow("ETag list holding *") << QByteArray("\"a1\", *") << monday;
+    // Sent back as If-Modified-Since, a date after every later copy's.
+    QTest::newRow("Last-Modified in the far future, no ETag") << QByteArray() << QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc());
+    QTest::newRow("an enormous ETag") << '"' + QByteArray(20000, 'e') + '"' << monday;
+}
+
+void TestUpdater::hostileValidatorsNeverHideANewArchive() {
+    // The server's validators come back to it on the next run; whatever they hold, an archive that
+    // changed under the same address must come whole.
+    QFETCH(QByteArray, etag);
+    QFETCH(QDateTime, modified);
+    const QByteArray path = "/download/pub/uls/daily/l_am_mon.zip";
+    Route first = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_mon.zip"))));
+    first.etag = etag;
+    first.lastModified = modified;
+    m_server->route(path, first);
+    const QString data = weeklyCopy();
+    const UpdaterReport one = update(data);
+    QVERIFY2(one.exitStatus() == 0 && one.daysApplied == 1, qPrintable(one.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 14));
+
+    // The address now holds the next day's archive, with ordinary validators.
+    Route next = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_tue.zip"))));
+    next.lastModified = QDateTime(QDate(2026, 4, 15), QTime(11, 0), QTimeZone::utc());
+    if (!etag.isEmpty())
+        next.etag = "\"tue\"";
+    m_server->route(path, next);
+    const int bodies = m_server->bodiesSent();
+    const UpdaterReport two = update(data);
+    QVERIFY2(two.exitStatus() == 0 && two.daysApplied == 1, qPrintable(two.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 15));
+    QCOMPARE(m_server->bodiesSent(), bodies + 1);
 }
 
 void TestUpdater::unreachableServerChangesNothing() {
