@@ -141,15 +141,30 @@ void Downloader::abortSoon() {
 }
 
 void Downloader::onMetaData() {
+    // The head of a redirect Qt goes on to follow (or refuses, which ends in an error): the answer
+    // that counts comes after it.
+    static constexpr int kFollowed[] = {301, 302, 303, 307, 308};
+    if (std::find(std::begin(kFollowed), std::end(kFollowed), httpStatus()) != std::end(kFollowed) && m_reply->hasRawHeader("Location"))
+        return;
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     m_contentLength = length.isValid() ? length.toLongLong() : -1;
     const int status = httpStatus();
     m_status = status;
     m_lastModified = m_reply->rawHeader("Last-Modified");
     m_etag = m_reply->rawHeader("ETag");
-    if (status == 304) {
+    const bool askedConditionally = !m_ifModifiedSince.isEmpty() || !m_ifNoneMatch.isEmpty();
+    if (status == 304 && askedConditionally) {
         // Nothing new: the copy on disk stands, and no body follows.
         m_contentLength = -1;
+    } else if (status != 0 && status != 200 && status < 400) {
+        // Only a 200 carries the whole file: a 206 is a part of it, a 204 nothing, a 304 to a
+        // question that named no copy points at none, and a redirect Qt did not follow is a page.
+        const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2 instead of the file.")
+                                              .arg(QString(QString::number(status) + QLatin1Char(' ') + reason).trimmed(),
+                                                   shown(m_url)));
+        if (m_contentLength < 0 || m_contentLength > kShortErrorPage)
+            abortSoon();
     } else if (status >= 400) {
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2.")

@@ -1,7 +1,7 @@
 // The downloader against a server on 127.0.0.1: bodies with and without a declared length
-// arrive whole and byte for byte, with progress on the way; every failure (error status,
-// refused connection, a server that dies, stalls or trickles mid-body, a body over the cap, a
-// file that cannot be created) is reported and leaves the local file exactly as it was, with no
+// arrive whole and byte for byte, with progress on the way; every failure (error status, an
+// answer that is not the whole file, refused connection, a server that dies, stalls or trickles
+// mid-body, a body over the cap, a file that cannot be created) is reported and leaves the local file exactly as it was, with no
 // temporary file behind. ReadURL, which shares the downloader's request, reads a whole text.
 
 #include "tests/support/TestHttpServer.h"
@@ -169,6 +169,15 @@ void TestDownloader::failureKeepsOlderFile_data() {
     QTest::addColumn<QString>("says");
     QTest::newRow("404") << QByteArray("/missing.zip") << DownloadFailure::HttpStatus << QStringLiteral("404 Not Found");
     QTest::newRow("500") << QByteArray("/broken.zip") << DownloadFailure::HttpStatus << QStringLiteral("500");
+    // None of these is the whole file, though none is an error status.
+    QTest::newRow("206 to a request for the whole file") << QByteArray("/partial.zip") << DownloadFailure::HttpStatus
+                                                         << QStringLiteral("206 Partial Content");
+    QTest::newRow("204") << QByteArray("/nothing.zip") << DownloadFailure::HttpStatus << QStringLiteral("204 No Content");
+    QTest::newRow("304 to a request that named no copy") << QByteArray("/unasked.zip") << DownloadFailure::HttpStatus
+                                                         << QStringLiteral("304 Not Modified");
+    QTest::newRow("300 with no place to follow") << QByteArray("/choices.zip") << DownloadFailure::HttpStatus
+                                                 << QStringLiteral("300 Multiple Choices");
+    QTest::newRow("redirect to a local file") << QByteArray("/tofile.zip") << DownloadFailure::Network << QStringLiteral("unknown protocol");
     QTest::newRow("connection refused") << QByteArray() << DownloadFailure::Network << QStringLiteral("refused");
     QTest::newRow("server dies mid-body") << QByteArray("/dies.zip") << DownloadFailure::Network << QString();
 }
@@ -189,6 +198,15 @@ void TestDownloader::failureKeepsOlderFile() {
     missing.pieces = 1;
     missing.pauseMs = 0;
     server.fallback(missing);
+    Route partial = Route::answer(206, "Partial Content", randomBytes(3000, 6));
+    partial.headers = {{"Content-Range", "bytes 0-2999/90000"}};
+    server.route("/partial.zip", partial);
+    server.route("/nothing.zip", Route::answer(204, "No Content", {}));
+    server.route("/unasked.zip", Route::answer(304, "Not Modified", {}));
+    server.route("/choices.zip", Route::answer(300, "Multiple Choices", "<html>pick one</html>"));
+    Route toFile = Route::answer(302, "Found", "moved");
+    toFile.headers = {{"Location", "file:///etc/hostname"}};
+    server.route("/tofile.zip", toFile);
     Route dies;
     dies.body = randomBytes(30000, 5);
     dies.declaredLength = 100000;
