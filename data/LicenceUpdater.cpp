@@ -43,15 +43,24 @@ QString hostOf(const QString& url) {
 
 QString fileOf(const QString& url) { return url.section(QLatin1Char('/'), -1); }
 
-// The reason a download failed, without the address (the sentence names the server already).
+// The reason a download failed as a clause for a sentence that names the file and the server
+// already: "the server answered 500 Internal Server Error", "only 12 bytes arrived in 60 seconds".
 QString failureReason(const FetchOutcome& got, const QString& url) {
+    const QString file = fileOf(url);
     QString why = got.error;
-    why.replace(QUrl(url).toDisplayString(), fileOf(url));
+    why.replace(QUrl(url).toDisplayString(), file);
+    why.replace(QStringLiteral(" for ") + file, QString());
+    const QString download = QStringLiteral("The download of ") + file;
     // "The download of l_am_mon.zip failed: Connection refused": the reason is after the colon.
-    if (why.startsWith(QLatin1String("The download of ")) && why.contains(QLatin1String(": ")))
+    if (why.startsWith(download) && why.contains(QLatin1String(": ")))
         why = why.section(QStringLiteral(": "), 1);
+    else if (why.startsWith(download + QLatin1Char(' ')))
+        why = QStringLiteral("it") + why.mid(download.size());
     while (why.endsWith(QLatin1Char('.')))
         why.chop(1);
+    // "Connection refused" reads on inside the sentence; "TLS …" keeps its capitals.
+    if (why.size() > 1 && why[0].isUpper() && why[1].isLower())
+        why[0] = why[0].toLower();
     return why.isEmpty() ? QStringLiteral("no answer") : why;
 }
 
@@ -202,8 +211,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         const int s = int(a.service);
         if (a.got.kind == FetchOutcome::Kind::Failed) {
             if (blocked[s].isEmpty())
-                blocked[s] = QStringLiteral("%1 could not be fetched (%2)").arg(a.name, failureReason(a.got, a.url));
-            report.details << QStringLiteral("Could not fetch %1: %2.").arg(a.name, failureReason(a.got, a.url));
+                blocked[s] = QStringLiteral("%1 could not be fetched from %2 (%3)").arg(a.name, hostOf(a.url), failureReason(a.got, a.url));
+            report.details << QStringLiteral("Could not fetch %1 from %2: %3.").arg(a.name, hostOf(a.url), failureReason(a.got, a.url));
             continue;
         }
         if (!QFileInfo(a.file).isFile())
@@ -243,7 +252,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             const FetchOutcome got = fetchIfChanged(url, file, state, &control, dayAfter(standing.weekly));
             state.save();
             if (got.kind == FetchOutcome::Kind::Failed) {
-                report.details << QStringLiteral("Could not fetch %1: %2.").arg(fileOf(url), failureReason(got, url));
+                report.details << QStringLiteral("Could not fetch %1 from %2: %3.").arg(fileOf(url), hostOf(url), failureReason(got, url));
             } else if (got.kind != FetchOutcome::Kind::NotPublished && QFileInfo(file).isFile()) {
                 QString problem;
                 const QDate created = archiveCreated(file, &problem);
@@ -306,7 +315,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             }
             return DownloadOutcome::failed(got.kind == FetchOutcome::Kind::NotPublished
                                                ? QStringLiteral("%1 is not published on %2").arg(a.name(), hostOf(a.url))
-                                               : QStringLiteral("%1 could not be fetched: %2").arg(a.name(), failureReason(got, a.url)));
+                                               : QStringLiteral("%1 could not be fetched from %2: %3").arg(a.name(), hostOf(a.url), failureReason(got, a.url)));
         };
         steps.import = [&](const ImportJob& job) {
             control.checkCancelled();

@@ -1,7 +1,8 @@
 // The licence updater against a local server: a table of what the server publishes and where the
 // data stands → what an update does (days applied, the complete weekly update, refusals), the
 // conditional requests that keep a second run from downloading anything (and validators a server
-// should not have sent, which must never hide a new archive), an unreachable server,
+// should not have sent, which must never hide a new archive), a day the server would not give
+// (told in one sentence naming the server and why), an unreachable server,
 // two updates at once, and quillmarsh-import --update killed at any moment.
 #include "SampleGenerator.h"
 #include "ArchiveWriter.h"
@@ -88,6 +89,8 @@ private slots:
     void serverIgnoringConditionsStillSkipsOldDays();
     void hostileValidatorsNeverHideANewArchive_data();
     void hostileValidatorsNeverHideANewArchive();
+    void failedDayNamesServerAndReason_data();
+    void failedDayNamesServerAndReason();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
     void killedAnywhereLeavesAWholeState();
@@ -373,6 +376,39 @@ void TestUpdater::hostileValidatorsNeverHideANewArchive() {
     QVERIFY2(two.exitStatus() == 0 && two.daysApplied == 1, qPrintable(two.text()));
     QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 15));
     QCOMPARE(m_server->bodiesSent(), bodies + 1);
+}
+
+void TestUpdater::failedDayNamesServerAndReason_data() {
+    QTest::addColumn<Route>("answer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("500") << Route::answer(500, "Internal Server Error", "<html>oops</html>")
+                         << QStringLiteral("the server answered 500 Internal Server Error");
+    // Only part of the file, though no part was asked for.
+    Route partial = Route::answer(206, "Partial Content", "PK");
+    partial.headers = {{"Content-Range", "bytes 0-1/90000"}};
+    QTest::newRow("206 to a whole request") << partial << QStringLiteral("the server answered 206 Partial Content instead of the file");
+    QTest::newRow("204, no content") << Route::answer(204, "No Content", {}) << QStringLiteral("the server answered 204 No Content instead of the file");
+    // "Not modified" since a copy it was never asked about: there is no copy to keep.
+    QTest::newRow("304 to a request without validators") << Route::answer(304, "Not Modified", {})
+                                                         << QStringLiteral("the server answered 304 Not Modified instead of the file");
+}
+
+void TestUpdater::failedDayNamesServerAndReason() {
+    QFETCH(Route, answer);
+    QFETCH(QString, reason);
+    for (const char* day : kDays)
+        publishDay("gm", day);
+    m_server->route("/download/pub/uls/daily/l_am_mon.zip", answer);
+    const QString data = weeklyCopy();
+    const UpdaterReport report = update(data);
+    QCOMPARE(report.exitStatus(), 1);
+    // One sentence for the service: which file, from which server, why; nothing of the service changed.
+    const QString sentence = QStringLiteral("Amateur licences: l_am_mon.zip could not be fetched from 127.0.0.1 (%1), so nothing was changed.").arg(reason);
+    QVERIFY2(report.summary.contains(sentence), qPrintable(report.text()));
+    QVERIFY2(!report.text().contains(m_work.path()) && !report.text().contains(QStringLiteral("http:")), qPrintable(report.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
+    QCOMPARE(standing(data, DailyService::Gmrs), QDate(2026, 4, 16));
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/daily/l_am_mon.zip")));
 }
 
 void TestUpdater::unreachableServerChangesNothing() {
