@@ -219,6 +219,9 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             continue;
         a.created = archiveCreated(a.file, &a.problem);
         if (!a.problem.isEmpty()) {
+            // Its validators came with a body that was cut or was never the archive: asked with
+            // them, the server would say "not modified" and keep this copy for good.
+            state.forget(a.url);
             if (blocked[s].isEmpty())
                 blocked[s] = QStringLiteral("%1 could not be read: %2").arg(a.name, a.problem);
             report.details << QStringLiteral("Refused %1: %2.").arg(a.name, a.problem);

@@ -2,7 +2,8 @@
 // data stands → what an update does (days applied, the complete weekly update, refusals), the
 // conditional requests that keep a second run from downloading anything (and validators a server
 // should not have sent, which must never hide a new archive), a day the server would not give
-// (told in one sentence naming the server and why), an unreachable server,
+// (told in one sentence naming the server and why), a kept copy that cannot be read (fetched
+// whole again), an unreachable server,
 // two updates at once, and quillmarsh-import --update killed at any moment.
 #include "SampleGenerator.h"
 #include "ArchiveWriter.h"
@@ -91,6 +92,7 @@ private slots:
     void hostileValidatorsNeverHideANewArchive();
     void failedDayNamesServerAndReason_data();
     void failedDayNamesServerAndReason();
+    void damagedCopyIsFetchedAgain();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
     void killedAnywhereLeavesAWholeState();
@@ -409,6 +411,28 @@ void TestUpdater::failedDayNamesServerAndReason() {
     QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
     QCOMPARE(standing(data, DailyService::Gmrs), QDate(2026, 4, 16));
     QVERIFY(!QFileInfo::exists(data + QStringLiteral("/daily/l_am_mon.zip")));
+}
+
+void TestUpdater::damagedCopyIsFetchedAgain() {
+    // A length that falls short of the body cuts the archive with no error; the validators came
+    // with it all the same. The next run must not keep that copy as "not modified" for good.
+    const QByteArray path = "/download/pub/uls/daily/l_am_mon.zip";
+    Route cut = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_mon.zip"))));
+    cut.lastModified = QDateTime(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
+    cut.etag = "\"mon\"";
+    cut.declaredLength = cut.body.size() - 200;
+    m_server->route(path, cut);
+    const QString data = weeklyCopy();
+    const UpdaterReport one = update(data);
+    QVERIFY2(one.exitStatus() == 1 && one.text().contains(QStringLiteral("l_am_mon.zip could not be read")), qPrintable(one.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
+
+    Route whole = cut;
+    whole.declaredLength = -1;
+    m_server->route(path, whole);
+    const UpdaterReport two = update(data);
+    QVERIFY2(two.exitStatus() == 0 && two.daysApplied == 1, qPrintable(two.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 14));
 }
 
 void TestUpdater::unreachableServerChangesNothing() {
