@@ -56,8 +56,9 @@ QByteArray pastHttpDate(const QByteArray& value) {
 
 void FetchState::load() {
     m_entries.clear();
+    // Only a regular file: opening a FIFO (or a link to one) for reading waits for a writer.
     QFile f(m_file);
-    if (m_file.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxStateBytes)
+    if (m_file.isEmpty() || !QFileInfo(m_file).isFile() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxStateBytes)
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxStateBytes));
     const QJsonObject all = doc.object().value(QStringLiteral("urls")).toObject();

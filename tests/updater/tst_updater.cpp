@@ -3,7 +3,7 @@
 // conditional requests that keep a second run from downloading anything (and validators a server
 // should not have sent, which must never hide a new archive), a day the server would not give
 // (told in one sentence naming the server and why), a kept copy that cannot be read (fetched
-// whole again), an unreachable server,
+// whole again), a fetch state that is damaged or no file at all, an unreachable server,
 // two updates at once, and quillmarsh-import --update killed at any moment.
 #include "SampleGenerator.h"
 #include "ArchiveWriter.h"
@@ -93,6 +93,8 @@ private slots:
     void failedDayNamesServerAndReason_data();
     void failedDayNamesServerAndReason();
     void damagedCopyIsFetchedAgain();
+    void fetchStateIsOnlyACache_data();
+    void fetchStateIsOnlyACache();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
     void killedAnywhereLeavesAWholeState();
@@ -433,6 +435,70 @@ void TestUpdater::damagedCopyIsFetchedAgain() {
     const UpdaterReport two = update(data);
     QVERIFY2(two.exitStatus() == 0 && two.daysApplied == 1, qPrintable(two.text()));
     QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 14));
+}
+
+void TestUpdater::fetchStateIsOnlyACache_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("wrong JSON types") << "types";
+    QTest::newRow("larger than any state") << "huge";
+    QTest::newRow("a folder") << "folder";
+    // Opening a FIFO for reading waits for a writer that never comes.
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a FIFO") << "link";
+}
+
+void TestUpdater::fetchStateIsOnlyACache() {
+    QFETCH(QString, kind);
+    for (const char* day : kDays)
+        publishDay("am", day);
+    const QString data = weeklyCopy();
+    const QString file = data + QStringLiteral("/fetch-state.json");
+    const QByteArray url = m_server->url("/download/pub/uls/daily/l_am_mon.zip").toEncoded();
+    if (kind == QLatin1String("types") || kind == QLatin1String("huge")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("types"))
+            f.write("{\"urls\": {\"" + url + "\": {\"etag\": 7, \"lastModified\": [\"x\"], \"size\": \"1\", \"modified\": {}},"
+                    " \"x\": [1, 2]}, \"pending\": {\"a\": 1}}");
+        else
+            f.write("{\"urls\": {\"" + url + "\": {\"etag\": \"" + QByteArray(4 * 1024 * 1024, 'x') + "\", \"size\": 0}}}");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else {
+        const QString fifo = kind == QLatin1String("link") ? m_work.filePath(QStringLiteral("state-fifo")) : file;
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(fifo, file));
+        // Reading the state on another thread, so a read that waits for ever fails the test
+        // instead of holding it; a writer opened here then lets that thread go.
+        std::atomic<bool> read = false;
+        std::thread reader([&] {
+            FetchState state(file);
+            read = true;
+        });
+        for (int i = 0; i < 100 && !read; ++i)
+            QThread::msleep(50);
+        const bool readAtOnce = read;
+        if (!readAtOnce) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        reader.join();
+        QVERIFY2(readAtOnce, "reading a FIFO as the fetch state waited for a writer");
+    }
+    const UpdaterReport report = update(data);
+    QVERIFY2(report.exitStatus() == 0 && report.daysApplied == 3, qPrintable(report.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 16));
+    if (kind != QLatin1String("folder")) {
+        // Replaced by a state the next run can use: it asks conditionally and gets nothing whole.
+        QVERIFY(QFileInfo(file).isFile());
+        const int bodies = m_server->bodiesSent();
+        const UpdaterReport again = update(data);
+        QVERIFY2(again.result == UpdaterReport::Result::Current, qPrintable(again.text()));
+        QCOMPARE(m_server->bodiesSent(), bodies);
+    }
 }
 
 void TestUpdater::unreachableServerChangesNothing() {
