@@ -96,7 +96,11 @@ QByteArray dayAfter(const QDate& d) { return httpDate(QDateTime(d.addDays(1), QT
 
 QByteArray mtimeOf(const QString& file) {
     const QFileInfo info(file);
-    return info.isFile() ? httpDate(info.lastModified()) : QByteArray();
+    // A copy written while the clock ran ahead: asked about by its date, the server would answer
+    // 304 to every copy before it.
+    if (!info.isFile() || info.lastModified() > QDateTime::currentDateTime())
+        return {};
+    return httpDate(info.lastModified());
 }
 
 QString sentenceCase(QString s) {

@@ -3,7 +3,8 @@
 // conditional requests that keep a second run from downloading anything (and validators a server
 // should not have sent, which must never hide a new archive), a day the server would not give
 // (told in one sentence naming the server and why), a kept copy that cannot be read (fetched
-// whole again), a fetch state that is damaged or no file at all, an unreachable server,
+// whole again), a fetch state that is damaged or no file at all, a kept copy dated in the future,
+// an unreachable server,
 // two updates at once, and quillmarsh-import --update killed at any moment.
 #include "SampleGenerator.h"
 #include "ArchiveWriter.h"
@@ -95,6 +96,7 @@ private slots:
     void damagedCopyIsFetchedAgain();
     void fetchStateIsOnlyACache_data();
     void fetchStateIsOnlyACache();
+    void keptCopyDatedInTheFutureStillAsks();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
     void killedAnywhereLeavesAWholeState();
@@ -499,6 +501,36 @@ void TestUpdater::fetchStateIsOnlyACache() {
         QVERIFY2(again.result == UpdaterReport::Result::Current, qPrintable(again.text()));
         QCOMPARE(m_server->bodiesSent(), bodies);
     }
+}
+
+void TestUpdater::keptCopyDatedInTheFutureStillAsks() {
+    // Without validators the Canadian list is asked about by the kept copy's time; a copy written
+    // while the clock was set years ahead must not make the server answer 304 to the lists after it.
+    QTemporaryDir list;
+    extractArchive(m_samples.filePath(QStringLiteral("amateur.zip")), list.path());
+    const QString txt = list.filePath(QStringLiteral("amateur.txt"));
+    QByteArray lines = bytesOf(txt);
+    lines.chop(1);
+    lines.truncate(lines.lastIndexOf('\n') + 1);   // the list without its last licence
+    {
+        QFile f(txt);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines);
+    }
+    sampledata::writeZipArchive(list.filePath(QStringLiteral("amateur.zip")), {{QStringLiteral("amateur.txt"), txt}}, 0);
+    Route newer = Route::answer(200, "OK", bytesOf(list.filePath(QStringLiteral("amateur.zip"))));
+    newer.lastModified = QDateTime(QDate(2026, 4, 16), QTime(9, 0), QTimeZone::utc());
+    m_server->route("/datafiles/amateur.zip", newer);
+
+    const QString data = weeklyCopy();
+    QFile kept(data + QStringLiteral("/amateur.zip"));
+    QVERIFY(kept.open(QIODevice::ReadWrite));
+    QVERIFY(kept.setFileTime(QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc()), QFileDevice::FileModificationTime));
+    kept.close();
+    const int before = tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size();
+    const UpdaterReport report = update(data);
+    QVERIFY2(report.exitStatus() == 0 && report.weeklyLoaded, qPrintable(report.text()));
+    QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size(), before - 1);
 }
 
 void TestUpdater::unreachableServerChangesNothing() {
