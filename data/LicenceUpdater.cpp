@@ -263,7 +263,13 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             } else if (got.kind != FetchOutcome::Kind::NotPublished && QFileInfo(file).isFile()) {
                 QString problem;
                 const QDate created = archiveCreated(file, &problem);
-                if (created.isValid() && created > standing.weekly) {
+                if (!problem.isEmpty()) {
+                    // Said, and fetched whole next time: kept, it would be "not modified" by its
+                    // validators or by its date.
+                    state.forget(url);
+                    QFile::remove(file);
+                    report.details << QStringLiteral("Refused %1: %2.").arg(fileOf(url), problem);
+                } else if (created > standing.weekly) {
                     weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(created));
                     if (gapAfter.isValid())
                         weeklyWhy[s] << QStringLiteral("a day after %1 is not published").arg(dateInWords(gapAfter));
@@ -351,6 +357,11 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                                           : QStringLiteral("The complete weekly licence files were loaded."));
         } else {
             weeklyStopped = true;
+            for (const ArchiveFailure& failure : outcome.archiveFailures)
+                if (failure.unpacking) {
+                    state.forget(failure.source.url);
+                    QFile::remove(failure.source.zipFile);
+                }
             QString why = outcome.stopReason;
             while (why.endsWith(QLatin1Char('.')))
                 why.chop(1);

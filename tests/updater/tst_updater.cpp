@@ -2,8 +2,8 @@
 // data stands → what an update does (days applied, the complete weekly update, refusals), the
 // conditional requests that keep a second run from downloading anything (and validators a server
 // should not have sent, which must never hide a new archive), a day the server would not give
-// (told in one sentence naming the server and why), a kept copy that cannot be read (fetched
-// whole again), a fetch state that is damaged or no file at all, a kept copy dated in the future,
+// (told in one sentence naming the server and why), a kept day or weekly archive that cannot be
+// read (fetched whole again), a fetch state that is damaged or no file at all, a kept copy dated in the future,
 // an unreachable server,
 // two updates at once, and quillmarsh-import --update killed at any moment.
 #include "SampleGenerator.h"
@@ -75,6 +75,22 @@ QDate standing(const QString& data, DailyService service) {
 
 const char* const kDays[] = {"mon", "tue", "wed"};
 
+// The data as the weekly load of April 5 and its days leave it (with its Thursday to Saturday
+// missing: a gap).
+void standAtWeekBefore(const QString& data, bool gap) {
+    Database db;
+    db.open(data + QStringLiteral("/FCCdata.db"));
+    const QString days = gap ? QStringLiteral("('%1', 'daily', '2026-04-07', 'x'), ('%1', 'daily', '2026-04-08', 'x')")
+                             : QStringLiteral("('%1', 'daily', '2026-04-07', 'x'), ('%1', 'daily', '2026-04-08', 'x'),"
+                                              " ('%1', 'daily', '2026-04-09', 'x'), ('%1', 'daily', '2026-04-10', 'x'),"
+                                              " ('%1', 'daily', '2026-04-11', 'x')");
+    for (const char* service : {"AMAT", "GMRS"})
+        db.exec(QStringLiteral("delete from quillmarsh_licence_dates where service = '%1';"
+                               "insert into quillmarsh_licence_dates values ('%1', 'weekly', '2026-04-05', 'x'), ")
+                    .arg(QLatin1String(service)) +
+                days.arg(QLatin1String(service)));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Route)
@@ -96,6 +112,8 @@ private slots:
     void damagedCopyIsFetchedAgain();
     void fetchStateIsOnlyACache_data();
     void fetchStateIsOnlyACache();
+    void damagedWeeklyIsFetchedAgain_data();
+    void damagedWeeklyIsFetchedAgain();
     void keptCopyDatedInTheFutureStillAsks();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
@@ -106,7 +124,8 @@ private:
     QString weeklyCopy();
     void publishDay(const char* service, const char* day, const QByteArray& bytes = {});
     void publishWeekly();
-    UpdaterReport update(const QString& data);
+    // On the Friday of the sample week unless told: the next weekly file is not due by the calendar.
+    UpdaterReport update(const QString& data, const QDate& today = QDate(2026, 4, 17));
 
     QTemporaryDir m_samples;
     QTemporaryDir m_end;     // the weekly load of the state the three days lead to
@@ -174,13 +193,12 @@ QString TestUpdater::weeklyCopy() {
     return dir;
 }
 
-UpdaterReport TestUpdater::update(const QString& data) {
+UpdaterReport TestUpdater::update(const QString& data, const QDate& today) {
     UpdaterOptions options;
     options.dataFolder = data;
     options.services.FccDataServer = m_server->base();
     options.services.CanadaDataServer = m_server->base();
-    // The Friday of the sample week: the next weekly file is not due by the calendar.
-    options.today = QDate(2026, 4, 17);
+    options.today = today;
     JobControl control;
     return runLicenceUpdate(options, control);
 }
@@ -227,19 +245,8 @@ void TestUpdater::serverStates() {
     QFETCH(bool, weekly);
     QFETCH(QString, says);
     const QString data = weeklyCopy();
-    if (stands.startsWith(QLatin1String("week before"))) {
-        Database db;
-        db.open(data + QStringLiteral("/FCCdata.db"));
-        const QString days = stands.endsWith(QLatin1String("gap")) ? QStringLiteral("('%1', 'daily', '2026-04-07', 'x'), ('%1', 'daily', '2026-04-08', 'x')")
-                                                                   : QStringLiteral("('%1', 'daily', '2026-04-07', 'x'), ('%1', 'daily', '2026-04-08', 'x'),"
-                                                                                    " ('%1', 'daily', '2026-04-09', 'x'), ('%1', 'daily', '2026-04-10', 'x'),"
-                                                                                    " ('%1', 'daily', '2026-04-11', 'x')");
-        for (const char* service : {"AMAT", "GMRS"})
-            db.exec(QStringLiteral("delete from quillmarsh_licence_dates where service = '%1';"
-                                   "insert into quillmarsh_licence_dates values ('%1', 'weekly', '2026-04-05', 'x'), ")
-                        .arg(QLatin1String(service)) +
-                    days.arg(QLatin1String(service)));
-    }
+    if (stands.startsWith(QLatin1String("week before")))
+        standAtWeekBefore(data, stands.endsWith(QLatin1String("gap")));
     for (const QString& p : published) {
         const QByteArray service = p.left(2).toLatin1(), day = p.mid(3).toLatin1();
         QByteArray bytes;
@@ -501,6 +508,52 @@ void TestUpdater::fetchStateIsOnlyACache() {
         QVERIFY2(again.result == UpdaterReport::Result::Current, qPrintable(again.text()));
         QCOMPARE(m_server->bodiesSent(), bodies);
     }
+}
+
+void TestUpdater::damagedWeeklyIsFetchedAgain_data() {
+    QTest::addColumn<bool>("daysCallForIt");   // else the calendar says a newer one may be out
+    QTest::addColumn<QString>("says");
+    QTest::newRow("asked for by the calendar") << false << "Refused l_amat.zip: it could not be read as a zip archive.";
+    QTest::newRow("called for by the days") << true << "The complete weekly update was stopped";
+}
+
+void TestUpdater::damagedWeeklyIsFetchedAgain() {
+    // The weekly archive cut short under a length that fell short of it, with validators all the
+    // same: the run that got it says so, and the next one fetches it whole.
+    QFETCH(bool, daysCallForIt);
+    QFETCH(QString, says);
+    const QByteArray path = "/download/pub/uls/complete/l_amat.zip";
+    Route cut = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("l_amat.zip"))));
+    cut.lastModified = QDateTime(QDate(2026, 4, 19), QTime(9, 0), QTimeZone::utc());
+    cut.etag = "\"weekly\"";
+    cut.declaredLength = cut.body.size() - 200;
+    m_server->route(path, cut);
+    const QString data = weeklyCopy();
+    QDate today(2026, 4, 20);
+    if (daysCallForIt) {
+        standAtWeekBefore(data, false);
+        // The kept archive is the one of that week, as downloaded then.
+        QFile kept(data + QStringLiteral("/l_amat.zip"));
+        QVERIFY(kept.open(QIODevice::ReadWrite));
+        QVERIFY(kept.setFileTime(QDateTime(QDate(2026, 4, 6), QTime(9, 0), QTimeZone::utc()), QFileDevice::FileModificationTime));
+        for (const char* service : {"am", "gm"})
+            for (const char* day : kDays)
+                publishDay(service, day);
+        today = QDate(2026, 4, 17);
+    }
+    const UpdaterReport one = update(data, today);
+    QVERIFY2(one.exitStatus() == 1 && one.text().contains(says), qPrintable(one.text()));
+    QVERIFY(!one.weeklyLoaded);
+
+    Route whole = cut;
+    whole.declaredLength = -1;
+    m_server->route(path, whole);
+    const int bodies = m_server->bodiesSent();
+    const UpdaterReport two = update(data, today);
+    QVERIFY2(two.exitStatus() == 0, qPrintable(two.text()));
+    QCOMPARE(two.weeklyLoaded, daysCallForIt);
+    QVERIFY(m_server->bodiesSent() > bodies);
+    QCOMPARE(bytesOf(data + QStringLiteral("/l_amat.zip")), whole.body);
 }
 
 void TestUpdater::keptCopyDatedInTheFutureStillAsks() {
