@@ -77,7 +77,7 @@ QDate archiveCreated(const QString& zip, QString* problem) {
         return d;
     } catch (const std::exception&) {
         // A web page served in its place, or a damaged copy: not a day, and not a gap either.
-        *problem = QStringLiteral("it could not be read as a zip archive");
+        *problem = QStringLiteral("it is not a zip archive");
         return {};
     }
 }
@@ -227,8 +227,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             // them, the server would say "not modified" and keep this copy for good.
             state.forget(a.url);
             if (blocked[s].isEmpty())
-                blocked[s] = QStringLiteral("%1 could not be read: %2").arg(a.name, a.problem);
-            report.details << QStringLiteral("Refused %1: %2.").arg(a.name, a.problem);
+                blocked[s] = QStringLiteral("%1 from %2 could not be read: %3").arg(a.name, hostOf(a.url), a.problem);
+            report.details << QStringLiteral("Refused %1 from %2: %3.").arg(a.name, hostOf(a.url), a.problem);
         }
     }
     for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
@@ -268,7 +268,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                     // validators or by its date.
                     state.forget(url);
                     QFile::remove(file);
-                    report.details << QStringLiteral("Refused %1: %2.").arg(fileOf(url), problem);
+                    report.details << QStringLiteral("Refused %1 from %2: %3.").arg(fileOf(url), hostOf(url), problem);
                 } else if (created > standing.weekly) {
                     weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(created));
                     if (gapAfter.isValid())

@@ -3,9 +3,9 @@
 // conditional requests that keep a second run from downloading anything (and validators a server
 // should not have sent, which must never hide a new archive), a day the server would not give
 // (told in one sentence naming the server and why), a kept day or weekly archive that cannot be
-// read (fetched whole again), a fetch state that is damaged or no file at all, a kept copy dated in the future,
-// an unreachable server,
-// two updates at once, and quillmarsh-import --update killed at any moment.
+// read (fetched whole again), a fetch state that is damaged or no file at all, a kept copy dated
+// in the future, an unreachable server, two updates at once, and quillmarsh-import --update
+// killed at any moment.
 #include "SampleGenerator.h"
 #include "ArchiveWriter.h"
 #include "DailyWriter.h"
@@ -230,7 +230,7 @@ void TestUpdater::serverStates_data() {
     QTest::newRow("a damaged day") << "weekly" << all << "am_tue" << 1 << tue << wed << false
                                    << "the archive of April 15, 2026 (l_am_tue.zip) was refused";
     QTest::newRow("a web page for a day") << "weekly" << all << "am_tue page" << 1 << sun << wed << false
-                                          << "Amateur licences: l_am_tue.zip could not be read";
+                                          << "Amateur licences: l_am_tue.zip from 127.0.0.1 could not be read: it is not a zip archive, so nothing was changed.";
     QTest::newRow("amateur rows in a GMRS archive") << "weekly" << all << "gm_mon as amateur" << 1 << wed << sun << false
                                                     << "not of the GMRS service";
 }
@@ -435,7 +435,7 @@ void TestUpdater::damagedCopyIsFetchedAgain() {
     m_server->route(path, cut);
     const QString data = weeklyCopy();
     const UpdaterReport one = update(data);
-    QVERIFY2(one.exitStatus() == 1 && one.text().contains(QStringLiteral("l_am_mon.zip could not be read")), qPrintable(one.text()));
+    QVERIFY2(one.exitStatus() == 1 && one.text().contains(QStringLiteral("l_am_mon.zip from 127.0.0.1 could not be read")), qPrintable(one.text()));
     QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
 
     Route whole = cut;
@@ -513,7 +513,7 @@ void TestUpdater::fetchStateIsOnlyACache() {
 void TestUpdater::damagedWeeklyIsFetchedAgain_data() {
     QTest::addColumn<bool>("daysCallForIt");   // else the calendar says a newer one may be out
     QTest::addColumn<QString>("says");
-    QTest::newRow("asked for by the calendar") << false << "Refused l_amat.zip: it could not be read as a zip archive.";
+    QTest::newRow("asked for by the calendar") << false << "Refused l_amat.zip from 127.0.0.1: it is not a zip archive.";
     QTest::newRow("called for by the days") << true << "The complete weekly update was stopped";
 }
 
