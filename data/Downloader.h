@@ -4,10 +4,10 @@
 // temporary file beside the target, which replaces the target only when the whole body has
 // arrived; an error status, any answer but 200 (or a 304 to a conditional request), a broken
 // connection, a short body or a stalled transfer is a failure that leaves the target as it was
-// and removes the temporary file. Reports progress
-// as (content length, bytes read) and the end as (success, plain-words reason). A body larger
-// than a cap, or one that trickles in below a minimum rate, is a failure too, so a hostile or
-// broken server can neither fill the disk nor hold the program; abort() is the user's cancel.
+// and removes the temporary file. Reports progress as (content length, bytes read) and the end
+// as (success, plain-words reason). A body larger than a cap, or one that trickles in below a
+// minimum rate, is a failure too, so a hostile or broken server can neither fill the disk nor
+// hold the program; abort() is the user's cancel.
 // Collaborators: QNetworkAccessManager, QSaveFile, programRequest (WebRequest); TfrmFileDownload
 // (the window over it), downloadFile (the blocking form for headless callers).
 
