@@ -67,8 +67,10 @@ void FetchState::load() {
         FetchValidators v;
         v.lastModified = pastHttpDate(o.value(QStringLiteral("lastModified")).toString().toLatin1());
         v.etag = entityTag(o.value(QStringLiteral("etag")).toString().toLatin1());
-        v.size = qint64(o.value(QStringLiteral("size")).toDouble(-1));
-        v.modified = qint64(o.value(QStringLiteral("modified")).toDouble(0));
+        // A number beyond 64 bits (a damaged file) reads as absent rather than as whatever an
+        // out-of-range conversion would make of it.
+        v.size = o.value(QStringLiteral("size")).toInteger(-1);
+        v.modified = o.value(QStringLiteral("modified")).toInteger(0);
         if (v.size >= 0 && (!v.lastModified.isEmpty() || !v.etag.isEmpty()))
             m_entries.insert(it.key(), v);
     }
