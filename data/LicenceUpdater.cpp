@@ -178,7 +178,11 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
     // 1. The daily archives of both services, each only when it changed.
     QList<KeptArchive> days;
     int answered = 0;
-    QString noAnswer;
+    auto unreachable = [&](const QString& why) {
+        state.save();
+        return unusable(QStringLiteral("The FCC's server %1 could not be reached (%2), so nothing was checked or changed.")
+                            .arg(hostOf(options.services.FccDataServer), why));
+    };
     for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
         for (int day = 0; day < kWeekDays; ++day) {
             KeptArchive a;
@@ -190,17 +194,17 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             control.add(1);
             if (a.got.reached())
                 ++answered;
-            else if (noAnswer.isEmpty())
-                noAnswer = failureReason(a.got, a.url);
+            else if (answered == 0)
+                // The first address got no answer at all. The others are on the same server, and
+                // one that takes the connection and says nothing would keep each of them waiting
+                // as long again: a quarter of an hour before the run could say so.
+                return unreachable(failureReason(a.got, a.url));
             if (a.got.kind == FetchOutcome::Kind::NotPublished)
                 QFile::remove(a.file);   // the server dropped it: the kept copy is of an old week
             days << a;
         }
     }
     state.save();
-    if (answered == 0)
-        return unusable(QStringLiteral("The FCC's server %1 could not be reached (%2), so nothing was checked or changed.")
-                            .arg(hostOf(options.services.FccDataServer), noAnswer));
 
     Database condb;
     condb.open(licences);

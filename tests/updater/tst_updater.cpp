@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -115,6 +117,7 @@ private slots:
     void damagedWeeklyIsFetchedAgain_data();
     void damagedWeeklyIsFetchedAgain();
     void keptCopyDatedInTheFutureStillAsks();
+    void unreachableServerChangesNothing_data();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
     void killedAnywhereLeavesAWholeState();
@@ -586,14 +589,37 @@ void TestUpdater::keptCopyDatedInTheFutureStillAsks() {
     QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size(), before - 1);
 }
 
+void TestUpdater::unreachableServerChangesNothing_data() {
+    QTest::addColumn<bool>("takesConnections");
+    QTest::newRow("refuses connections") << false;
+    // Every address is on the same server: one that takes a connection and hangs up (or says
+    // nothing for a minute) is asked once, not fourteen times over.
+    QTest::newRow("hangs up without a word") << true;
+}
+
 void TestUpdater::unreachableServerChangesNothing() {
+    QFETCH(bool, takesConnections);
     const QString data = weeklyCopy();
     QStringList before;
     for (const QString& t : kTables)
         before << tableRows(data + QStringLiteral("/FCCdata.db"), t);
+    QTcpServer mute;
+    int connections = 0;
+    QObject::connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+        while (QTcpSocket* s = mute.nextPendingConnection()) {
+            ++connections;
+            s->abort();
+            s->deleteLater();
+        }
+    });
     UpdaterOptions options;
     options.dataFolder = data;
-    options.services.FccDataServer = TestHttpServer::refusedUrl().toString(QUrl::StripTrailingSlash);
+    if (takesConnections) {
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        options.services.FccDataServer = QStringLiteral("http://127.0.0.1:%1").arg(mute.serverPort());
+    } else {
+        options.services.FccDataServer = TestHttpServer::refusedUrl().toString(QUrl::StripTrailingSlash);
+    }
     options.services.CanadaDataServer = options.services.FccDataServer;
     JobControl control;
     const UpdaterReport report = runLicenceUpdate(options, control);
@@ -601,6 +627,8 @@ void TestUpdater::unreachableServerChangesNothing() {
     QCOMPARE(report.summary.size(), 1);
     QVERIFY2(report.summary.first().startsWith(QStringLiteral("The FCC's server 127.0.0.1 could not be reached")), qPrintable(report.text()));
     QVERIFY2(!report.text().contains(QStringLiteral("up to date")) && !report.text().contains(QStringLiteral("current to")), qPrintable(report.text()));
+    // Qt asks again once on a connection closed before any answer.
+    QVERIFY2(connections <= 2, qPrintable(QString::number(connections)));
     QStringList after;
     for (const QString& t : kTables)
         after << tableRows(data + QStringLiteral("/FCCdata.db"), t);
