@@ -156,20 +156,13 @@ void Downloader::onMetaData() {
     if (status == 304 && askedConditionally) {
         // Nothing new: the copy on disk stands, and no body follows.
         m_contentLength = -1;
-    } else if (status != 0 && status != 200 && status < 400) {
+    } else if (status >= 400 || (status != 0 && status != 200)) {
         // Only a 200 carries the whole file: a 206 is a part of it, a 204 nothing, a 304 to a
         // question that named no copy points at none, and a redirect Qt did not follow is a page.
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2 instead of the file.")
+        fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2%3.")
                                               .arg(QString(QString::number(status) + QLatin1Char(' ') + reason).trimmed(),
-                                                   shown(m_url)));
-        if (m_contentLength < 0 || m_contentLength > kShortErrorPage)
-            abortSoon();
-    } else if (status >= 400) {
-        const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(DownloadFailure::HttpStatus, QStringLiteral("The server answered %1 for %2.")
-                                              .arg(QString(QString::number(status) + QLatin1Char(' ') + reason).trimmed(),
-                                                   shown(m_url)));
+                                                   shown(m_url), status < 400 ? QStringLiteral(" instead of the file") : QString()));
         // The error page is of no use; a long one (or one of no stated length) is not waited for.
         // The abort is posted, since aborting inside the reply's own header signal makes it
         // report its error twice; a short page is left to end by itself, since an abort that

@@ -47,6 +47,16 @@ QByteArray bytesOf(const QString& file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The archive under a length that falls short of it, with validators all the same: the client
+// sees a whole answer and keeps a cut archive.
+Route cutShort(const QString& archive, const QDate& modified, const QByteArray& etag) {
+    Route cut = Route::answer(200, "OK", bytesOf(archive));
+    cut.lastModified = QDateTime(modified, QTime(10, 0), QTimeZone::utc());
+    cut.etag = etag;
+    cut.declaredLength = cut.body.size() - 200;
+    return cut;
+}
+
 void copyFile(const QString& from, const QString& to) {
     QFile::remove(to);
     QVERIFY2(QFile::copy(from, to), qPrintable(from));
@@ -431,10 +441,7 @@ void TestUpdater::damagedCopyIsFetchedAgain() {
     // A length that falls short of the body cuts the archive with no error; the validators came
     // with it all the same. The next run must not keep that copy as "not modified" for good.
     const QByteArray path = "/download/pub/uls/daily/l_am_mon.zip";
-    Route cut = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_mon.zip"))));
-    cut.lastModified = QDateTime(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
-    cut.etag = "\"mon\"";
-    cut.declaredLength = cut.body.size() - 200;
+    const Route cut = cutShort(m_samples.filePath(QStringLiteral("daily/l_am_mon.zip")), QDate(2026, 4, 14), "\"mon\"");
     m_server->route(path, cut);
     const QString data = weeklyCopy();
     const UpdaterReport one = update(data);
@@ -526,10 +533,7 @@ void TestUpdater::damagedWeeklyIsFetchedAgain() {
     QFETCH(bool, daysCallForIt);
     QFETCH(QString, says);
     const QByteArray path = "/download/pub/uls/complete/l_amat.zip";
-    Route cut = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("l_amat.zip"))));
-    cut.lastModified = QDateTime(QDate(2026, 4, 19), QTime(9, 0), QTimeZone::utc());
-    cut.etag = "\"weekly\"";
-    cut.declaredLength = cut.body.size() - 200;
+    const Route cut = cutShort(m_samples.filePath(QStringLiteral("l_amat.zip")), QDate(2026, 4, 19), "\"weekly\"");
     m_server->route(path, cut);
     const QString data = weeklyCopy();
     QDate today(2026, 4, 20);
