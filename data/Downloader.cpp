@@ -156,7 +156,7 @@ void Downloader::onMetaData() {
     if (status == 304 && askedConditionally) {
         // Nothing new: the copy on disk stands, and no body follows.
         m_contentLength = -1;
-    } else if (status >= 400 || (status != 0 && status != 200)) {
+    } else if (status != 0 && status != 200) {
         // Only a 200 carries the whole file: a 206 is a part of it, a 204 nothing, a 304 to a
         // question that named no copy points at none, and a redirect Qt did not follow is a page.
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

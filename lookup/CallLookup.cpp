@@ -1,6 +1,7 @@
 #include "lookup/CallLookup.h"
 
 #include "core/CallSign.h"
+#include "core/Services.h"
 #include "core/TextRoutines.h"
 
 #include <QJsonDocument>
@@ -243,7 +244,8 @@ std::vector<CallookGroup> callookGroups(const HamDbRecord& r) {
               {"expiryDate", layoutDate(r.expires)},
               {"lastActionDate", layoutDate(r.lastAction)},
               {"frn", r.frn},
-              {"ulsUrl", r.usi.isEmpty() ? QString() : QStringLiteral("http://wireless2.fcc.gov/UlsApp/UlsSearch/license.jsp?licKey=") + r.usi}}}};
+              // The FCC's own page, as the layout's clients expect: the built-in site, not a personal override.
+              {"ulsUrl", r.usi.isEmpty() ? QString() : ServiceConfig().ulsLicenceUrl(r.usi)}}}};
 }
 
 } // namespace

@@ -83,7 +83,9 @@ void TestMapUrls::lookupLinks() {
 void TestMapUrls::serviceKeysFromIni() {
     const ServiceConfig shipped = loadServiceConfig(qEnvironmentVariable("QM_DIST_DIR") + QStringLiteral("/services.ini"));
     QCOMPARE(shipped.StaticMapKey, QString());
-    QCOMPARE(shipped.MapTileUrl, QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+    // The shipped file names the same tile server the program falls back to without it.
+    QCOMPARE(shipped.MapTileUrl, ServiceConfig().MapTileUrl);
+    QVERIFY(shipped.MapTileUrl.startsWith(QLatin1String("https://")) && shipped.MapTileUrl.endsWith(QLatin1String("/{z}/{x}/{y}.png")));
     QCOMPARE(shipped.MapTileMaxZoom, 19);
     QCOMPARE(shipped.MapTileAttribution, QStringLiteral("\u00A9 OpenStreetMap contributors"));
     QCOMPARE(shipped.MapImageryTileUrl, QString());

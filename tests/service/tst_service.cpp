@@ -3,6 +3,7 @@
 // common layout, keep-alive and pipelining, HEAD, the error answers and hostile paths, loopback
 // only, the connection and time bounds, a port in use, and a database swapped in while it runs.
 #include "core/Database.h"
+#include "core/Services.h"
 #include "lookup/CallLookup.h"
 #include "service/HttpRequest.h"
 #include "service/LookupRoutes.h"
@@ -466,7 +467,7 @@ void TestLookupService::callookLayout_data() {
                               << QStringList{"status=VALID", "type=PERSON", "current/callsign=K7ABC", "current/operClass=EXTRA",
                                              "name=John Q Public", "address/line1=1 Elm St", "address/line2=Tucson, AZ 857011234",
                                              "location/gridsquare=DM42mf", "location/latitude=32.2217", "otherInfo/expiryDate=01/01/2030",
-                                             "otherInfo/ulsUrl=http://wireless2.fcc.gov/UlsApp/UlsSearch/license.jsp?licKey=101",
+                                             "otherInfo/ulsUrl=" + ServiceConfig().ulsLicenceUrl(QStringLiteral("101")),
                                              "previous/callsign=KD7OLD"};
     QTest::newRow("a club") << "W1AW" << QStringList{"status=VALID", "type=CLUB", "name=Arrl Hq Operators Club"};
     QTest::newRow("a portable call") << "K7ABC/P" << QStringList{"status=VALID", "current/callsign=K7ABC"};
