@@ -459,12 +459,12 @@ DailyRunReport applyDailyInputs(Database& condb, const CountyTable& counties, co
         // The days still go in when their chain holds (they bring the same licences); the newer
         // weekly archive is the sounder base, so the full update is offered beside them.
         if (const QDate weekly = newerWeeklyShownBy(standing.weekly, dates); weekly.isValid()) {
-            report.lines << QStringLiteral("A newer weekly file of %1 (of %2) is out: a full update is available.").arg(name, dateInWords(weekly));
+            report.lines << QStringLiteral("A newer weekly %1 file (of %2) is out: a full update is available.").arg(name, dateInWords(weekly));
             sentence += QStringLiteral("; a newer weekly file (of %1) is out").arg(dateInWords(weekly));
             report.newerWeekly << name;
         }
         if (plan.gapAfter.isValid()) {
-            report.lines << QStringLiteral("The daily files of %1 have a gap after %2: a full update is needed.").arg(name, dateInWords(plan.gapAfter));
+            report.lines << QStringLiteral("The %1 daily files have a gap after %2: the complete weekly files are needed.").arg(name, dateInWords(plan.gapAfter));
             for (int i : plan.afterGap)
                 report.lines << QStringLiteral("Not applied %1: it lies after the gap.").arg(inputs[mine[i]].name);
             sentence += QStringLiteral("; a day after %1 is not published, so the complete weekly files are needed").arg(dateInWords(plan.gapAfter));

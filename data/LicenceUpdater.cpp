@@ -398,21 +398,41 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         QList<DailyInput> inputs;
         for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
             const int s = int(service);
-            if (!blocked[s].isEmpty()) {
-                report.summary << QStringLiteral("%1: %2, so nothing was changed.").arg(dailyServiceTitle(service), blocked[s]);
-                continue;
-            }
             const ServiceStanding standing = serviceStanding(condb, service);
             if (!standing.weekly.isValid())
                 continue;
-            QList<DailyInput> mine;
+            QList<const KeptArchive*> newer;
+            QList<QDate> dates;
             for (const KeptArchive& a : days) {
-                if (a.service != service || !a.created.isValid() || a.created <= standing.current())
-                    continue;
+                if (a.service == service && a.created.isValid() && a.created > standing.current()) {
+                    newer << &a;
+                    dates << a.created;
+                }
+            }
+            // With a day that could not be fetched or read, the days that follow on from where the
+            // service stands still go in: whatever that archive holds, it cannot belong before
+            // them. Beyond them it may be the missing day, so nothing there is applied or called
+            // a gap.
+            if (!blocked[s].isEmpty()) {
+                const DailyPlan plan = planDailyChain(standing.current(), dates);
+                QList<const KeptArchive*> chain;
+                for (int i : plan.apply)
+                    chain << newer[i];
+                for (int i : plan.afterGap)
+                    report.details << QStringLiteral("Not applied %1: the day before it may be the one that could not be fetched or read.")
+                                          .arg(newer[i]->name);
+                newer = chain;
+            }
+            QList<DailyInput> mine;
+            for (const KeptArchive* a : newer) {
                 control.checkCancelled();
-                DailyInput in = prepareDailyInput(a.file, work.path());
+                DailyInput in = prepareDailyInput(a->file, work.path());
                 in.service = service;
                 mine << in;
+            }
+            if (!blocked[s].isEmpty()) {
+                inputs << mine;
+                continue;
             }
             if (mine.isEmpty() && !(weeklyWanted && !options.weeklyLoads && !weeklyWhy[s].isEmpty()))
                 report.summary << QStringLiteral("%1: nothing new, current to %2.").arg(dailyServiceTitle(service), dateInWords(standing.current()));
@@ -437,6 +457,29 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                     report.result = UpdaterReport::Result::Refused;
         }
         control.add(inputs.size());
+        // The days that went in are told first, then why the service goes no further.
+        for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
+            const QString& why = blocked[int(service)];
+            if (why.isEmpty())
+                continue;
+            const QString title = dailyServiceTitle(service);
+            bool told = false;
+            for (QString& sentence : report.summary) {
+                if (sentence.startsWith(title + QLatin1Char(':')) && sentence.endsWith(QLatin1Char('.'))) {
+                    sentence = sentence.chopped(1) + QStringLiteral("; ") + why + QLatin1Char('.');
+                    told = true;
+                }
+            }
+            if (told)
+                continue;
+            // In the services' order, whatever went into the summary first.
+            qsizetype at = report.summary.size();
+            if (service == DailyService::Amateur)
+                for (qsizetype i = report.summary.size() - 1; i >= 0; --i)
+                    if (report.summary[i].startsWith(dailyServiceTitle(DailyService::Gmrs) + QLatin1Char(':')))
+                        at = i;
+            report.summary.insert(at, QStringLiteral("%1: %2, so nothing was changed.").arg(title, why));
+        }
     }
     if (!options.weeklyLoads) {
         for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {

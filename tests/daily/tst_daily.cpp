@@ -245,7 +245,7 @@ void TestDaily::weekAndDaysEqualWeeklyLoadOfTheEnd() {
 void TestDaily::dayNotWholeKeepsTheLastWholeDay_data() {
     QTest::addColumn<QString>("second");   // what stands in for Tuesday's amateur archive
     QTest::addColumn<QString>("says");
-    QTest::newRow("missing: a gap") << "" << "The daily files of amateur have a gap after April 14, 2026: a full update is needed";
+    QTest::newRow("missing: a gap") << "" << "The amateur daily files have a gap after April 14, 2026: the complete weekly files are needed";
     QTest::newRow("a damaged record") << "damaged" << "Refused l_am_tue: line 1 of EN.dat is damaged";
     QTest::newRow("a record file missing") << "no-am" << "Refused l_am_tue: the record file AM.dat is missing";
     QTest::newRow("not an archive") << "not-zip" << "Refused l_am_tue.zip: it could not be read";

@@ -242,8 +242,14 @@ void TestUpdater::serverStates_data() {
                                        << false << "a day after April 14, 2026 is not published";
     QTest::newRow("a damaged day") << "weekly" << all << "am_tue" << 1 << tue << wed << false
                                    << "the archive of April 15, 2026 (l_am_tue.zip) was refused";
-    QTest::newRow("a web page for a day") << "weekly" << all << "am_tue page" << 1 << sun << wed << false
-                                          << "Amateur licences: l_am_tue.zip from 127.0.0.1 could not be read: it is not a zip archive, so nothing was changed.";
+    // The day before the page follows on from the weekly data and goes in; the days after it may
+    // lack the day the page stands for, so they wait, and no gap is claimed.
+    QTest::newRow("a web page for a day") << "weekly" << all << "am_tue page" << 1 << tue << wed << false
+                                          << "Amateur licences: 1 day applied, now current to April 14, 2026; l_am_tue.zip from 127.0.0.1 "
+                                             "could not be read: it is not a zip archive.";
+    QTest::newRow("a web page for the first day") << "weekly" << all << "am_mon page" << 1 << sun << wed << false
+                                                  << "Amateur licences: l_am_mon.zip from 127.0.0.1 could not be read: it is not a zip archive, "
+                                                     "so nothing was changed.";
     QTest::newRow("amateur rows in a GMRS archive") << "weekly" << all << "gm_mon as amateur" << 1 << wed << sun << false
                                                     << "not of the GMRS service";
 }
