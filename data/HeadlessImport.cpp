@@ -169,6 +169,11 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
 }
 
 int runHeadlessUpdate(const QString& dataDir, const ServiceConfig& services, bool quiet, QTextStream& out, QTextStream& err) {
+    // The timer's first run meets no folder yet and makes it; a file of that name is not taken over.
+    if (const QFileInfo dir(dataDir); dir.exists() && !dir.isDir()) {
+        err << "quillmarsh-import: \"" << dataDir << "\" is not a folder\n";
+        return 2;
+    }
     if (!QFileInfo(dataDir).isDir() && !QDir().mkpath(dataDir)) {
         err << "quillmarsh-import: the data folder \"" << dataDir << "\" cannot be created\n";
         return 2;

@@ -130,6 +130,8 @@ private slots:
     void unreachableServerChangesNothing_data();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
+    void dataFolderThatCannotBeUsed_data();
+    void dataFolderThatCannotBeUsed();
     void killedAnywhereLeavesAWholeState();
 
 private:
@@ -643,6 +645,45 @@ void TestUpdater::unreachableServerChangesNothing() {
     for (const QString& t : kTables)
         after << tableRows(data + QStringLiteral("/FCCdata.db"), t);
     QCOMPARE(after, before);
+}
+
+void TestUpdater::dataFolderThatCannotBeUsed_data() {
+    QTest::addColumn<QString>("folder");   // under the work folder, where a file "plain" exists
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a file") << "plain" << "\"%1\" is not a folder";
+    QTest::newRow("a folder under a file") << "plain/data" << "the data folder \"%1\" cannot be created";
+}
+
+void TestUpdater::dataFolderThatCannotBeUsed() {
+    QFETCH(QString, folder);
+    QFETCH(QString, said);
+    for (const char* day : kDays)
+        publishDay("am", day);
+    const QString file = m_work.filePath(QStringLiteral("plain"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a folder\n");
+    }
+    const QString path = m_work.filePath(folder);
+    // Were the folder taken, the tool would ask the test server and no other.
+    const QString config = m_work.filePath(QStringLiteral("unusable-config"));
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/quillmarsh")));
+    QFile ini(config + QStringLiteral("/quillmarsh/services.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Services]\nFccDataServer=" + m_server->base().toLatin1() + "\nCanadaDataServer=" + m_server->base().toLatin1() + "\n");
+    ini.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(QM_IMPORT_TOOL), {QStringLiteral("--update"), path});
+    QVERIFY(tool.waitForFinished(kWait));
+    QCOMPARE(tool.exitCode(), 2);
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(err.contains(said.arg(path)), qPrintable(err));
+    QCOMPARE(m_server->requests(), 0);
+    QCOMPARE(bytesOf(file), QByteArray("not a folder\n"));
 }
 
 void TestUpdater::oneUpdateAtATime() {
