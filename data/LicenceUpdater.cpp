@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrl>
@@ -215,6 +216,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
     // not known, so neither the chain nor its gaps can be judged.
     QStringList weeklyWhy[2];
     QString blocked[2];
+    QSet<QString> fetchedThisRun;
     for (KeptArchive& a : days) {
         const int s = int(a.service);
         if (a.got.kind == FetchOutcome::Kind::Failed) {
@@ -261,6 +263,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             const QString url = service == DailyService::Amateur ? options.services.amateurArchiveUrl() : options.services.gmrsArchiveUrl();
             const QString file = base + fileOf(url);
             const FetchOutcome got = fetchIfChanged(url, file, state, &control, dayAfter(standing.weekly));
+            if (got.kind == FetchOutcome::Kind::Fetched)
+                fetchedThisRun << url;
             state.save();
             if (got.kind == FetchOutcome::Kind::Failed) {
                 report.details << QStringLiteral("Could not fetch %1 from %2: %3.").arg(fileOf(url), hostOf(url), failureReason(got, url));
@@ -290,6 +294,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         const QString file = base + fileOf(url);
         const QByteArray before = fileHash(file);
         const FetchOutcome got = fetchIfChanged(url, file, state, &control, mtimeOf(file));
+        if (got.kind == FetchOutcome::Kind::Fetched)
+            fetchedThisRun << url;
         if (got.kind == FetchOutcome::Kind::Fetched && (before.isEmpty() || fileHash(file) != before))
             state.setPending(url, true);
         state.save();
@@ -326,8 +332,9 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             const FetchOutcome got = fetchIfChanged(a.url, a.zipFile, state, &control, mtimeOf(a.zipFile));
             state.save();
             if (got.kind == FetchOutcome::Kind::Fetched || (got.kind == FetchOutcome::Kind::NotModified && QFileInfo(a.zipFile).isFile())) {
-                report.details << (got.kind == FetchOutcome::Kind::Fetched ? QStringLiteral("Fetched %1.") : QStringLiteral("Kept %1: the server has no newer one."))
-                                      .arg(a.name());
+                // Asked again moments after this run fetched it, the server says "not modified".
+                const bool fetched = got.kind == FetchOutcome::Kind::Fetched || fetchedThisRun.contains(a.url);
+                report.details << (fetched ? QStringLiteral("Fetched %1.") : QStringLiteral("Kept %1: the server has no newer one.")).arg(a.name());
                 return true;
             }
             return DownloadOutcome::failed(got.kind == FetchOutcome::Kind::NotPublished

@@ -242,6 +242,8 @@ void TestUpdater::serverStates_data() {
     // Within the week the server's weekly is the one loaded: nothing mends the gap yet.
     QTest::newRow("a gap in the week") << "weekly" << QStringList{"am_mon", "am_wed"} << "" << 1 << QDate(2026, 4, 14) << sun
                                        << false << "a day after April 14, 2026 is not published";
+    // The timer's first run on a new machine: everything is fetched once, and told so.
+    QTest::newRow("no data yet") << "nothing" << all << "" << 0 << wed << wed << true << "Fetched amateur.zip.";
     QTest::newRow("a damaged day") << "weekly" << all << "am_tue" << 1 << tue << wed << false
                                    << "the archive of April 15, 2026 (l_am_tue.zip) was refused";
     // The day before the page follows on from the weekly data and goes in; the days after it may
@@ -265,7 +267,11 @@ void TestUpdater::serverStates() {
     QFETCH(QDate, gmrs);
     QFETCH(bool, weekly);
     QFETCH(QString, says);
-    const QString data = weeklyCopy();
+    QString data = weeklyCopy();
+    if (stands == QLatin1String("nothing")) {
+        data += QStringLiteral("-empty");
+        QVERIFY(QDir().mkpath(data));
+    }
     if (stands.startsWith(QLatin1String("week before")))
         standAtWeekBefore(data, stands.endsWith(QLatin1String("gap")));
     for (const QString& p : published) {
