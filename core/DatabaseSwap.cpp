@@ -8,7 +8,10 @@
 
 SwapOutcome replaceDatabaseFile(const QString& current, const QString& fresh, const QString& backup) {
     QFile::remove(backup);
-    const bool hadDatabase = QFile::exists(current);
+    // An empty file is what opening a folder without data leaves: nothing worth a backup.
+    const bool hadDatabase = QFileInfo(current).size() > 0;
+    if (!hadDatabase)
+        QFile::remove(current);
     if (hadDatabase && !QFile::rename(current, backup)) {
         QFile::remove(fresh);
         return SwapOutcome::BackupFailed;

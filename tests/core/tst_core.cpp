@@ -547,6 +547,13 @@ void TestCore::databaseSwap() {
     QCOMPARE(replaceDatabaseFile(cur, fresh, bak), SwapOutcome::Swapped);
     QCOMPARE(readAll(cur), QStringLiteral("first"));
     QVERIFY(!QFile::exists(bak));
+
+    // An empty file (a folder opened before any data was loaded) is replaced, not kept as a backup.
+    writeFile(cur, "");
+    writeFile(fresh, "loaded");
+    QCOMPARE(replaceDatabaseFile(cur, fresh, bak), SwapOutcome::Swapped);
+    QCOMPARE(readAll(cur), QStringLiteral("loaded"));
+    QVERIFY(!QFile::exists(bak));
 }
 
 void TestCore::folderSwapKeepsOldUntilNewIsIn() {
