@@ -423,7 +423,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             if (!blocked[s].isEmpty()) {
                 const DailyPlan plan = planDailyChain(standing.current(), dates);
                 QList<const KeptArchive*> chain;
-                for (int i : plan.apply)
+                for (int i : plan.apply + plan.older)
                     chain << newer[i];
                 for (int i : plan.afterGap)
                     report.details << QStringLiteral("Not applied %1: the day before it may be the one that could not be fetched or read.")

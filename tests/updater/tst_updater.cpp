@@ -122,6 +122,7 @@ private slots:
     void failedDayNamesServerAndReason_data();
     void failedDayNamesServerAndReason();
     void damagedCopyIsFetchedAgain();
+    void unreadableDayKeepsTheChainBeforeIt();
     void fetchStateIsOnlyACache_data();
     void fetchStateIsOnlyACache();
     void damagedWeeklyIsFetchedAgain_data();
@@ -449,6 +450,27 @@ void TestUpdater::failedDayNamesServerAndReason() {
     QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
     QCOMPARE(standing(data, DailyService::Gmrs), QDate(2026, 4, 16));
     QVERIFY(!QFileInfo::exists(data + QStringLiteral("/daily/l_am_mon.zip")));
+}
+
+void TestUpdater::unreadableDayKeepsTheChainBeforeIt() {
+    // Tuesday's address still serves Monday's archive and Wednesday's serves a web page: Monday
+    // goes in once, the second copy of it is told as such, and the page is named.
+    const QByteArray monday = bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_mon.zip")));
+    publishDay("am", "mon");
+    publishDay("am", "tue", monday);
+    publishDay("am", "wed", "<html><body>Scheduled maintenance</body></html>");
+    const QString data = weeklyCopy();
+    const UpdaterReport report = update(data);
+    const QString text = report.text();
+    QCOMPARE(report.exitStatus(), 1);
+    QCOMPARE(report.daysApplied, 1);
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 14));
+    QVERIFY2(report.summary.contains(QStringLiteral("Amateur licences: 1 day applied, now current to April 14, 2026; l_am_wed.zip from "
+                                                    "127.0.0.1 could not be read: it is not a zip archive.")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Skipped l_am_tue.zip: the amateur changes of April 14, 2026 came from another archive already.")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("not published")) && !text.contains(QStringLiteral("gap")), qPrintable(text));
 }
 
 void TestUpdater::damagedCopyIsFetchedAgain() {
