@@ -110,7 +110,7 @@ void TForm1::startQuickFindBuild() {
     if (quickFindBuildRunning() || dataWorkRunning() || backgroundUpdateRunning() || !DM.condb.isOpen())
         return;
     // Nothing to index before the licence tables exist (a first start that has not made them yet).
-    if (quickfind::isReady(DM.condb) || !DM.condb.tableExists(QStringLiteral("FCC_EN")) || !DM.condb.tableExists(QStringLiteral("canada")))
+    if (quickfind::isReady(DM.condb) || !quickfind::sourceTablesExist(DM.condb))
         return;
     if (!m_quickFindProgress) {
         m_quickFindProgress = new QTimer(this);

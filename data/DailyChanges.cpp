@@ -364,6 +364,8 @@ DailyInput prepareDailyInput(const QString& path, const QString& workFolder) {
     in.created = countsFileCreationDate(in.folder + QStringLiteral("/counts"));
     if (!in.created.isValid())
         in.problem = QStringLiteral("its \"counts\" file is missing or carries no creation date");
+    else if (datedAhead(in.created))
+        in.problem = datedAheadReason(in.created);
     return in;
 }
 

@@ -37,7 +37,8 @@ namespace {
 // Quick Find's index after a load: the data is in place first, the index follows (half a minute
 // for the national data). Told as one line, like a load, when it was built.
 void buildQuickFind(Database& condb, QTextStream& out, bool quiet) {
-    if (quickfind::isReady(condb))
+    // A first load that failed leaves nothing to index; its failure is told already.
+    if (quickfind::isReady(condb) || !quickfind::sourceTablesExist(condb))
         return;
     QElapsedTimer timer;
     timer.start();

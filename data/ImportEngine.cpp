@@ -144,6 +144,12 @@ ImportResult ImportEngine::run(JobControl& control) {
 void ImportEngine::load(Database& db, Stats& st, JobControl& control) {
     const TDataType kind = m_job.kind;
     licenceInsertSql(kind);   // refuses a kind without an import before anything is opened
+    // A weekly entity file starts the service's data afresh: its archive's date is where the
+    // daily changes continue from.
+    const bool weeklyEntities = kind == TDataType::AMT_EN || kind == TDataType::GMRS_EN;
+    const QDate created = weeklyEntities ? countsFileCreationDate(QFileInfo(m_job.sourceFile).absolutePath() + QStringLiteral("/counts")) : QDate();
+    if (datedAhead(created))
+        throw std::runtime_error(QStringLiteral("its archive's \"counts\" file is dated %1, which has not come yet").arg(dateInWords(created)).toStdString());
     LineReader reader(m_job.sourceFile);
 
     if ((kind == TDataType::AMT_EN || kind == TDataType::GMRS_EN) && !m_job.zipDatabaseFile.isEmpty() &&
@@ -194,11 +200,8 @@ void ImportEngine::load(Database& db, Stats& st, JobControl& control) {
     else
         tableindexes::build(db, table, indexes, [&control] { control.checkCancelled(); });
     sourcerecord::markComplete(db, kind, st.result.rows);
-    // A weekly entity file starts the service's data afresh: its archive's date is where the
-    // daily changes continue from.
-    if (kind == TDataType::AMT_EN || kind == TDataType::GMRS_EN)
-        recordWeeklyLoad(db, kind == TDataType::AMT_EN ? DailyService::Amateur : DailyService::Gmrs,
-                         countsFileCreationDate(QFileInfo(m_job.sourceFile).absolutePath() + QStringLiteral("/counts")));
+    if (weeklyEntities)
+        recordWeeklyLoad(db, kind == TDataType::AMT_EN ? DailyService::Amateur : DailyService::Gmrs, created);
     tx.commit();
 }
 

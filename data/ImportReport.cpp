@@ -15,7 +15,7 @@ QStringList ImportReport::failedFiles() const {
     QStringList out;
     for (const ImportResult& r : results)
         if (!r.ok)
-            out << QDir::toNativeSeparators(r.file);
+            out << (r.error.isEmpty() ? QDir::toNativeSeparators(r.file) : QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(r.file), r.error));
     return out;
 }
 

@@ -26,7 +26,7 @@ struct ImportReport {
     }
 
     bool allImported() const { return missing.isEmpty() && failedFiles().isEmpty(); }
-    QStringList failedFiles() const;
+    QStringList failedFiles() const;   // each file whose import failed, its reason in brackets
     // The report of every import that succeeded with something to tell (skipped lines, mends).
     QStringList skippedTexts() const;
     int failures() const { return int(failedFiles().size()); }

@@ -84,6 +84,12 @@ QDate countsFileCreationDate(const QString& countsFile) {
     return countsCreationDate(f.read(4096));
 }
 
+bool datedAhead(const QDate& created, const QDate& today) { return created.isValid() && today.isValid() && created > today.addDays(2); }
+
+QString datedAheadReason(const QDate& created) {
+    return QStringLiteral("it is dated %1, which has not come yet").arg(dateInWords(created));
+}
+
 ServiceStanding serviceStanding(Database& condb, DailyService service) {
     ServiceStanding s;
     if (!condb.tableExists(kDatesTable))

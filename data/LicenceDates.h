@@ -23,6 +23,11 @@ QString dateInWords(const QDate& d);              // "December 10, 2026"
 QDate countsCreationDate(QByteArrayView countsText);
 // The same read from a counts file (invalid when it is missing or unreadable).
 QDate countsFileCreationDate(const QString& countsFile);
+// An archive dated more than two days after `today` (the slack covers time zones and a clock a
+// little behind) is not what the FCC wrote: a service standing at its date would pass over every
+// real day and weekly file after it for good. Such an archive is refused.
+bool datedAhead(const QDate& created, const QDate& today = QDate::currentDate());
+QString datedAheadReason(const QDate& created);   // "it is dated April 12, 2099, which has not come yet"
 
 // Where a service stands: the creation date of its weekly archive and of each day applied since,
 // oldest first. An invalid weekly date: not known (data loaded before the dates were kept).

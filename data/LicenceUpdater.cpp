@@ -217,6 +217,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
     QStringList weeklyWhy[2];
     QString blocked[2];
     QSet<QString> fetchedThisRun;
+    QString weeklyRefused[2];
     for (KeptArchive& a : days) {
         const int s = int(a.service);
         if (a.got.kind == FetchOutcome::Kind::Failed) {
@@ -228,7 +229,14 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         if (!QFileInfo(a.file).isFile())
             continue;
         a.created = archiveCreated(a.file, &a.problem);
-        if (!a.problem.isEmpty()) {
+        if (datedAhead(a.created, options.today)) {
+            state.forget(a.url);
+            a.problem = datedAheadReason(a.created);
+            a.created = {};
+            if (blocked[s].isEmpty())
+                blocked[s] = QStringLiteral("%1 from %2 was refused: %3").arg(a.name, hostOf(a.url), a.problem);
+            report.details << QStringLiteral("Refused %1 from %2: %3.").arg(a.name, hostOf(a.url), a.problem);
+        } else if (!a.problem.isEmpty()) {
             // Its validators came with a body that was cut or was never the archive: asked with
             // them, the server would say "not modified" and keep this copy for good.
             state.forget(a.url);
@@ -270,13 +278,18 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                 report.details << QStringLiteral("Could not fetch %1 from %2: %3.").arg(fileOf(url), hostOf(url), failureReason(got, url));
             } else if (got.kind != FetchOutcome::Kind::NotPublished && QFileInfo(file).isFile()) {
                 QString problem;
-                const QDate created = archiveCreated(file, &problem);
+                QDate created = archiveCreated(file, &problem);
+                if (datedAhead(created, options.today)) {
+                    problem = datedAheadReason(created);
+                    created = {};
+                }
                 if (!problem.isEmpty()) {
                     // Said, and fetched whole next time: kept, it would be "not modified" by its
                     // validators or by its date.
                     state.forget(url);
                     QFile::remove(file);
                     report.details << QStringLiteral("Refused %1 from %2: %3.").arg(fileOf(url), hostOf(url), problem);
+                    weeklyRefused[s] = QStringLiteral("the weekly file %1 from %2 was refused: %3").arg(fileOf(url), hostOf(url), problem);
                 } else if (created > standing.weekly) {
                     weeklyWhy[s] << QStringLiteral("a newer weekly file (of %1) is out").arg(dateInWords(created));
                     if (gapAfter.isValid())
@@ -464,11 +477,15 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                     report.result = UpdaterReport::Result::Refused;
         }
         control.add(inputs.size());
-        // The days that went in are told first, then why the service goes no further.
+        // The days that went in are told first, then what was refused.
         for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
-            const QString& why = blocked[int(service)];
-            if (why.isEmpty())
+            QStringList clauses;
+            for (const QString& clause : {blocked[int(service)], weeklyRefused[int(service)]})
+                if (!clause.isEmpty())
+                    clauses << clause;
+            if (clauses.isEmpty())
                 continue;
+            const QString why = clauses.join(QStringLiteral("; "));
             const QString title = dailyServiceTitle(service);
             bool told = false;
             for (QString& sentence : report.summary) {

@@ -159,6 +159,10 @@ void dropPart(Database& db, Part part) {
     db.exec(QStringLiteral("drop table if exists %1; drop table if exists %2").arg(ftsTable(part), keyTable(part)));
 }
 
+bool sourceTablesExist(Database& db) {
+    return db.tableExists(QStringLiteral("FCC_EN")) && db.tableExists(QStringLiteral("canada"));
+}
+
 qint64 buildMissing(Database& db, JobControl& control) {
     const bool us = !isReady(db, Part::Us);
     const bool canada = !isReady(db, Part::Canada);

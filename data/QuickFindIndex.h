@@ -43,6 +43,8 @@ void dropPart(Database& db, Part part);
 // the licence tables still pending are built first (the build reads through them). Returns the
 // number of rows indexed (0 when every part was there).
 qint64 buildMissing(Database& db, JobControl& control);
+// The tables the index is built from are there (not before a first load has made them).
+bool sourceTablesExist(Database& db);
 
 // Keeps the US part equal to the licence tables while a day's changes are applied: forget() a
 // licence before its entity or HD rows change, add() it once they have. Does nothing when the

@@ -218,9 +218,14 @@ void UpdateSequence::buildAndSwap() {
                 emptyTables << QLatin1String(table);
         if (!emptyTables.isEmpty())
             why << QStringLiteral("the table(s) %1 stayed empty").arg(emptyTables.join(QStringLiteral(", ")));
+        // A source whose import failed is told with its reason above, not as one that gave no rows.
+        QList<TDataType> failed;
+        for (const ImportResult& r : report.results)
+            if (!r.ok)
+                failed << r.kind;
         QList<TDataType> compared;
         for (TDataType kind : sourcerecord::licenceSources())
-            if (allIn || attempted.contains(kind))
+            if ((allIn || attempted.contains(kind)) && !failed.contains(kind))
                 compared << kind;
         why << sourceShortfalls(inUse, building, compared);
     } catch (const std::exception& e) {

@@ -249,6 +249,8 @@ void TestDaily::dayNotWholeKeepsTheLastWholeDay_data() {
     QTest::newRow("a damaged record") << "damaged" << "Refused l_am_tue: line 1 of EN.dat is damaged";
     QTest::newRow("a record file missing") << "no-am" << "Refused l_am_tue: the record file AM.dat is missing";
     QTest::newRow("not an archive") << "not-zip" << "Refused l_am_tue.zip: it could not be read";
+    // Where the service would stand after it, every real day and weekly file would be older.
+    QTest::newRow("dated years ahead") << "ahead" << "Refused l_am_tue: it is dated April 15, 2099, which has not come yet";
 }
 
 void TestDaily::dayNotWholeKeepsTheLastWholeDay() {
@@ -272,6 +274,13 @@ void TestDaily::dayNotWholeKeepsTheLastWholeDay() {
         extractArchive(archive("l_am_tue.zip"), folder);
         if (second == QLatin1String("no-am")) {
             QVERIFY(QFile::remove(folder + QStringLiteral("/AM.dat")));
+        } else if (second == QLatin1String("ahead")) {
+            QFile counts(folder + QStringLiteral("/counts"));
+            QVERIFY(counts.open(QIODevice::ReadOnly));
+            const QByteArray text = counts.readAll().replace("2026", "2099");
+            counts.close();
+            QVERIFY(counts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            counts.write(text);
         } else {
             QFile en(folder + QStringLiteral("/EN.dat"));
             QVERIFY(en.open(QIODevice::ReadOnly));

@@ -363,9 +363,9 @@ void TestUpdate::updateDataFailureKeepsOldData_data() {
     QTest::newRow("archive of the wrong content") << kAmat << 200 << QByteArray("canada-only") << "does not hold the expected file";
     // A whole source gone or cut down: the new database would hold far less than the one in use.
     QTest::newRow("entity file of 0 bytes") << kAmat << 200 << QByteArray("empty-en")
-                                            << "the new AMAT/EN.dat (from l_amat.zip) gave no rows, where the data in use holds ";
+                                            << "AMAT/EN.dat (the file holds no records)";
     // The import window (here its stand-in) reports that it could not finish.
-    QTest::newRow("import reports a failure") << kAmat << 200 << QByteArray("step-fails") << "the import of these files failed: ";
+    QTest::newRow("import reports a failure") << kAmat << 200 << QByteArray("step-fails") << "amateur.txt (the disk is full)";
     QTest::newRow("Canadian list of one record") << kCadn << 200 << QByteArray("one-canadian")
                                                  << "the new CADN/amateur.txt (from amateur.zip) gave 1 row, far fewer than the ";
 }
@@ -394,11 +394,8 @@ void TestUpdate::updateDataFailureKeepsOldData() {
     if (body == "canada-only")
         body = fileBytes(m_samples.filePath(QStringLiteral("amateur.zip")));   // a real zip, but no ULS files in it
     const qint64 canadianBefore = m_dm->condb.scalar(QStringLiteral("select count(1) from canada")).toLongLong();
-    const qint64 entitiesBefore = m_dm->condb.scalar(QStringLiteral("select count(1) from FCC_EN where service = 'AMAT'")).toLongLong();
-    if (body == "empty-en") {
+    if (body == "empty-en")
         body = archiveWith("AMAT", {"AM.dat", "EN.dat", "HD.dat", "counts"}, {{"EN.dat", QByteArray()}});
-        expected += plural(entitiesBefore);
-    }
     if (body == "one-canadian") {
         const QList<QByteArray> lines = fileBytes(m_samples.filePath(QStringLiteral("CADN/amateur.txt"))).split('\n');
         body = archiveWith("CADN", {"amateur.txt"}, {{"amateur.txt", lines.mid(0, 5).join('\n') + '\n'}});

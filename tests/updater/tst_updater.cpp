@@ -123,6 +123,8 @@ private slots:
     void failedDayNamesServerAndReason();
     void damagedCopyIsFetchedAgain();
     void unreadableDayKeepsTheChainBeforeIt();
+    void archivesDatedAheadAreRefused_data();
+    void archivesDatedAheadAreRefused();
     void fetchStateIsOnlyACache_data();
     void fetchStateIsOnlyACache();
     void damagedWeeklyIsFetchedAgain_data();
@@ -138,6 +140,8 @@ private slots:
 private:
     // A data folder holding the weekly load of April 12 (and its archives as downloaded).
     QString weeklyCopy();
+    // quillmarsh-import's environment: a services.ini naming the test server and no other.
+    QProcessEnvironment toolEnvironment();
     void publishDay(const char* service, const char* day, const QByteArray& bytes = {});
     void publishWeekly();
     // On the Friday of the sample week unless told: the next weekly file is not due by the calendar.
@@ -198,6 +202,19 @@ void TestUpdater::publishDay(const char* service, const char* day, const QByteAr
     r.lastModified = QDateTime(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
     r.etag = '"' + QByteArray::number(qHash(r.body), 16) + '"';
     m_server->route("/download/pub/uls/daily/" + name.toLatin1(), r);
+}
+
+QProcessEnvironment TestUpdater::toolEnvironment() {
+    const QString config = m_work.filePath(QStringLiteral("tool-config"));
+    QDir().mkpath(config + QStringLiteral("/quillmarsh"));
+    QFile ini(config + QStringLiteral("/quillmarsh/services.ini"));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(ini.fileName()));
+    ini.write("[Services]\nFccDataServer=" + m_server->base().toLatin1() + "\nCanadaDataServer=" + m_server->base().toLatin1() + "\n");
+    ini.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    return env;
 }
 
 QString TestUpdater::weeklyCopy() {
@@ -473,6 +490,84 @@ void TestUpdater::unreadableDayKeepsTheChainBeforeIt() {
     QVERIFY2(!text.contains(QStringLiteral("not published")) && !text.contains(QStringLiteral("gap")), qPrintable(text));
 }
 
+void TestUpdater::archivesDatedAheadAreRefused_data() {
+    QTest::addColumn<QString>("archive");   // the one served with its counts dated in 2099
+    QTest::addColumn<bool>("loaded");       // the data folder holds the weekly load before the run
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("amateur");     // where the amateur licences stand after
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a day") << "daily/l_am_wed.zip" << true << QDate(2026, 4, 17) << QDate(2026, 4, 15)
+                           << "Amateur licences: 2 days applied, now current to April 15, 2026; l_am_wed.zip from 127.0.0.1 was refused: "
+                              "it is dated April 16, 2099, which has not come yet.";
+    // The calendar says a newer weekly file may be out; the one served is not believed.
+    QTest::newRow("the weekly file, asked for by the calendar")
+        << "l_amat.zip" << true << QDate(2026, 4, 20) << QDate(2026, 4, 16)
+        << "Amateur licences: 3 days applied, now current to April 16, 2026; the weekly file l_amat.zip from 127.0.0.1 was refused: "
+           "it is dated April 12, 2099, which has not come yet.";
+    QTest::newRow("the weekly file of a first load") << "l_amat.zip" << false << QDate(2026, 4, 17) << QDate()
+                                                    << "its archive's \"counts\" file is dated April 12, 2099, which has not come yet";
+}
+
+void TestUpdater::archivesDatedAheadAreRefused() {
+    // Loaded, such an archive would have the service stand in 2099: every real day and weekly file
+    // after it would be older, and the data would never be brought up to date again.
+    QFETCH(QString, archive);
+    QFETCH(bool, loaded);
+    QFETCH(QDate, today);
+    QFETCH(QDate, amateur);
+    QFETCH(QString, says);
+    for (const char* service : {"am", "gm"})
+        for (const char* day : kDays)
+            publishDay(service, day);
+    const QString folder = m_work.filePath(QStringLiteral("ahead-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    QVERIFY(QDir().mkpath(folder));
+    extractArchive(m_samples.filePath(archive), folder);
+    {
+        QByteArray text = bytesOf(folder + QStringLiteral("/counts"));
+        QVERIFY(text.contains("2026"));
+        QFile counts(folder + QStringLiteral("/counts"));
+        QVERIFY(counts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        counts.write(text.replace("2026", "2099"));
+    }
+    std::vector<sampledata::ArchiveMember> members;
+    for (const QString& f : QDir(folder).entryList(QDir::Files))
+        members.push_back({f, folder + u'/' + f});
+    sampledata::writeZipArchive(folder + QStringLiteral(".zip"), members, 0);
+    Route r = Route::answer(200, "OK", bytesOf(folder + QStringLiteral(".zip")));
+    r.lastModified = QDateTime(QDate(2026, 4, 14), QTime(12, 0), QTimeZone::utc());
+    m_server->route(archive.startsWith(QLatin1String("daily/")) ? "/download/pub/uls/" + archive.toLatin1()
+                                                                : "/download/pub/uls/complete/" + archive.toLatin1(),
+                    r);
+    QString data = weeklyCopy();
+    if (loaded) {
+        const UpdaterReport report = update(data, today);
+        QCOMPARE(report.exitStatus(), 1);
+        QVERIFY2(report.text().contains(says), qPrintable(report.text()));
+        QVERIFY(!report.weeklyLoaded);
+        QCOMPARE(standing(data, DailyService::Amateur), amateur);
+        QCOMPARE(standing(data, DailyService::Gmrs), QDate(2026, 4, 16));
+        return;
+    }
+    // The timer's first run: the tool says why nothing was loaded, and nothing else (no index
+    // built over tables that are not there).
+    data += QStringLiteral("-empty");
+    QVERIFY(QDir().mkpath(data));
+    QProcess tool;
+    tool.setProcessEnvironment(toolEnvironment());
+    tool.start(QStringLiteral(QM_IMPORT_TOOL), {QStringLiteral("--update"), data});
+    QVERIFY(tool.waitForStarted());
+    // The server answers from this thread: keep it going while the tool runs.
+    QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, kWait);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == 1, qPrintable(out + err));
+    QVERIFY2(out.contains(says), qPrintable(out));
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    Database db;
+    db.openReadOnly(data + QStringLiteral("/FCCdata.db"));
+    QVERIFY(!db.tableExists(QStringLiteral("FCC_EN")));
+}
+
 void TestUpdater::damagedCopyIsFetchedAgain() {
     // A length that falls short of the body cuts the archive with no error; the validators came
     // with it all the same. The next run must not keep that copy as "not modified" for good.
@@ -695,16 +790,8 @@ void TestUpdater::dataFolderThatCannotBeUsed() {
     }
     const QString path = m_work.filePath(folder);
     // Were the folder taken, the tool would ask the test server and no other.
-    const QString config = m_work.filePath(QStringLiteral("unusable-config"));
-    QVERIFY(QDir().mkpath(config + QStringLiteral("/quillmarsh")));
-    QFile ini(config + QStringLiteral("/quillmarsh/services.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Services]\nFccDataServer=" + m_server->base().toLatin1() + "\nCanadaDataServer=" + m_server->base().toLatin1() + "\n");
-    ini.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     QProcess tool;
-    tool.setProcessEnvironment(env);
+    tool.setProcessEnvironment(toolEnvironment());
     tool.start(QStringLiteral(QM_IMPORT_TOOL), {QStringLiteral("--update"), path});
     QVERIFY(tool.waitForFinished(kWait));
     QCOMPARE(tool.exitCode(), 2);
