@@ -177,6 +177,7 @@ FetchOutcome fetchIfChanged(const QString& url, const QString& localFile, FetchS
     } else {
         out.kind = FetchOutcome::Kind::Failed;
         out.error = downloader.errorText();
+        out.localFile = downloader.failure() == DownloadFailure::LocalFile;
     }
     return out;
 }

@@ -54,6 +54,7 @@ struct FetchOutcome {
     Kind kind = Kind::Failed;
     int status = 0;          // HTTP status; 0 when no answer came (host not found, refused, timed out)
     QString error;           // Failed: why, in plain words
+    bool localFile = false;  // Failed here: the copy could not be written (the server may be fine)
     bool reached() const { return status != 0; }
 };
 

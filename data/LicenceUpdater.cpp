@@ -193,6 +193,15 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             a.file = kept + a.name;
             a.got = fetchIfChanged(a.url, a.file, state, &control);
             control.add(1);
+            if (a.got.localFile) {
+                // Every other copy would fail here as well, and the server is not to blame.
+                state.save();
+                QString why = a.got.error.section(QStringLiteral(": "), -1);
+                if (why.size() > 1 && why[0].isUpper() && why[1].isLower())
+                    why[0] = why[0].toLower();
+                return unusable(QStringLiteral("The daily files cannot be saved in %1 (%2), so nothing was checked or changed.")
+                                    .arg(QDir::toNativeSeparators(QDir::cleanPath(kept)), why));
+            }
             if (a.got.reached())
                 ++answered;
             else if (answered == 0)

@@ -135,6 +135,7 @@ private slots:
     void oneUpdateAtATime();
     void dataFolderThatCannotBeUsed_data();
     void dataFolderThatCannotBeUsed();
+    void dailyFolderThatCannotBeWritten();
     void killedAnywhereLeavesAWholeState();
 
 private:
@@ -799,6 +800,26 @@ void TestUpdater::dataFolderThatCannotBeUsed() {
     QVERIFY2(err.contains(said.arg(path)), qPrintable(err));
     QCOMPARE(m_server->requests(), 0);
     QCOMPARE(bytesOf(file), QByteArray("not a folder\n"));
+}
+
+void TestUpdater::dailyFolderThatCannotBeWritten() {
+    // A file where the kept daily archives go: the fault is here, not the server's.
+    for (const char* day : kDays)
+        publishDay("am", day);
+    const QString data = weeklyCopy();
+    {
+        QFile blocker(data + QStringLiteral("/daily"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder\n");
+    }
+    const UpdaterReport report = update(data);
+    QCOMPARE(report.exitStatus(), 2);
+    QCOMPARE(report.summary.size(), 1);
+    QVERIFY2(report.summary.first().startsWith(QStringLiteral("The daily files cannot be saved in %1 (").arg(QDir::toNativeSeparators(data + QStringLiteral("/daily")))),
+             qPrintable(report.text()));
+    QVERIFY2(!report.text().contains(QStringLiteral("could not be reached")), qPrintable(report.text()));
+    QCOMPARE(m_server->requests(), 0);
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 12));
 }
 
 void TestUpdater::oneUpdateAtATime() {
