@@ -51,6 +51,25 @@ void buildQuickFind(Database& condb, QTextStream& out, bool quiet) {
             << '\n';
 }
 
+// A folder of downloaded daily archives stands for the archives in it; a folder holding one day's
+// record files is that day.
+QStringList dailyInputFiles(const QStringList& inputs) {
+    QStringList files;
+    for (const QString& input : inputs) {
+        const QDir dir(input);
+        if (QFileInfo(input).isDir() && !QFileInfo::exists(dir.filePath(QStringLiteral("counts")))) {
+            const QStringList archives = dir.entryList({QStringLiteral("l_am_*.zip"), QStringLiteral("l_gm_*.zip")}, QDir::Files, QDir::Name);
+            if (!archives.isEmpty()) {
+                for (const QString& a : archives)
+                    files << dir.filePath(a);
+                continue;
+            }
+        }
+        files << input;
+    }
+    return files;
+}
+
 } // namespace
 
 int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err) {
@@ -143,11 +162,14 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
                 counties.load(zipdb);
         }
         QList<DailyInput> prepared;
-        for (const QString& input : inputs)
+        for (const QString& input : dailyInputFiles(inputs))
             prepared << prepareDailyInput(input, work.path());
         const DailyRunReport report = applyDailyInputs(condb, counties, prepared);
         for (const QString& line : report.summary)
             out << line << '\n';
+        if (report.summary.isEmpty())
+            out << (prepared.size() == 1 ? "The archive given was refused; nothing was changed.\n"
+                                         : "Every archive given was refused; nothing was changed.\n");
         if (!report.lines.isEmpty())
             out << '\n';
         for (const QString& line : report.lines)

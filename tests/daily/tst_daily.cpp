@@ -76,6 +76,7 @@ private slots:
     void dayNotWholeKeepsTheLastWholeDay();
     void cancelInsideADayRollsItBack();
     void unusableInputs();
+    void folderOfArchives();
     void refusedRecords_data();
     void refusedRecords();
     void dayReadBeforeAnotherRunAppliedIt();
@@ -345,6 +346,24 @@ void TestDaily::unusableInputs() {
     QVERIFY2(unknown.out.contains(QStringLiteral("The date of the weekly amateur data is not known: a full update is needed")),
              qPrintable(unknown.out));
     QVERIFY2(unknown.out.contains(QStringLiteral("Refused no-such.zip: there is no such file or folder")), qPrintable(unknown.out));
+}
+
+void TestDaily::folderOfArchives() {
+    // The folder the archives were downloaded into stands for them (the state they lead to and
+    // other files beside them are passed over).
+    const QString data = weeklyCopy();
+    const RunOutput r = runDaily(data, {m_samples.filePath(QStringLiteral("daily"))});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("Amateur licences: 3 days applied, now current to April 16, 2026.")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("GMRS licences: 3 days applied, now current to April 16, 2026.")), qPrintable(r.out));
+    for (const QString& t : kTables)
+        QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), t), tableRows(m_end.filePath(QStringLiteral("FCCdata.db")), t));
+    // A folder with neither archives nor a day's files is refused in a sentence that opens the output.
+    QTemporaryDir nothing;
+    const RunOutput none = runDaily(weeklyCopy(), {nothing.path()});
+    QCOMPARE(none.status, 1);
+    QVERIFY2(none.out.startsWith(QStringLiteral("The archive given was refused; nothing was changed.\n")), qPrintable(none.out));
+    QVERIFY2(none.out.contains(QStringLiteral("Refused %1: ").arg(QFileInfo(nothing.path()).fileName())), qPrintable(none.out));
 }
 
 void TestDaily::refusedRecords_data() {
