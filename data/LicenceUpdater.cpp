@@ -44,6 +44,13 @@ QString hostOf(const QString& url) {
 
 QString fileOf(const QString& url) { return url.section(QLatin1Char('/'), -1); }
 
+// "Connection refused" reads on inside a sentence; "TLS …" keeps its capitals.
+QString asClause(QString why) {
+    if (why.size() > 1 && why[0].isUpper() && why[1].isLower())
+        why[0] = why[0].toLower();
+    return why;
+}
+
 // The reason a download failed as a clause for a sentence that names the file and the server
 // already: "the server answered 500 Internal Server Error", "only 12 bytes arrived in 60 seconds".
 QString failureReason(const FetchOutcome& got, const QString& url) {
@@ -59,13 +66,12 @@ QString failureReason(const FetchOutcome& got, const QString& url) {
         why = QStringLiteral("it") + why.mid(download.size());
     while (why.endsWith(QLatin1Char('.')))
         why.chop(1);
-    // "Connection refused" reads on inside the sentence; "TLS …" keeps its capitals.
-    if (why.size() > 1 && why[0].isUpper() && why[1].isLower())
-        why[0] = why[0].toLower();
-    return why.isEmpty() ? QStringLiteral("no answer") : why;
+    return why.isEmpty() ? QStringLiteral("no answer") : asClause(why);
 }
 
-QDate archiveCreated(const QString& zip, QString* problem) {
+// The archive's creation date; invalid with the problem told when it has none, cannot be read or
+// is dated ahead of `today` (then `ahead` is set: it was read, and refused).
+QDate archiveCreated(const QString& zip, const QDate& today, QString* problem, bool* ahead = nullptr) {
     try {
         const std::optional<QByteArray> counts = readArchiveMemberHead(zip, QStringLiteral("counts"), 4096);
         if (!counts) {
@@ -75,6 +81,12 @@ QDate archiveCreated(const QString& zip, QString* problem) {
         const QDate d = countsCreationDate(*counts);
         if (!d.isValid())
             *problem = QStringLiteral("its \"counts\" file carries no creation date");
+        if (datedAhead(d, today)) {
+            *problem = datedAheadReason(d);
+            if (ahead)
+                *ahead = true;
+            return {};
+        }
         return d;
     } catch (const std::exception&) {
         // A web page served in its place, or a damaged copy: not a day, and not a gap either.
@@ -196,11 +208,8 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             if (a.got.localFile) {
                 // Every other copy would fail here as well, and the server is not to blame.
                 state.save();
-                QString why = a.got.error.section(QStringLiteral(": "), -1);
-                if (why.size() > 1 && why[0].isUpper() && why[1].isLower())
-                    why[0] = why[0].toLower();
                 return unusable(QStringLiteral("The daily files cannot be saved in %1 (%2), so nothing was checked or changed.")
-                                    .arg(QDir::toNativeSeparators(QDir::cleanPath(kept)), why));
+                                    .arg(QDir::toNativeSeparators(QDir::cleanPath(kept)), asClause(a.got.error.section(QStringLiteral(": "), -1))));
             }
             if (a.got.reached())
                 ++answered;
@@ -237,20 +246,14 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         }
         if (!QFileInfo(a.file).isFile())
             continue;
-        a.created = archiveCreated(a.file, &a.problem);
-        if (datedAhead(a.created, options.today)) {
-            state.forget(a.url);
-            a.problem = datedAheadReason(a.created);
-            a.created = {};
-            if (blocked[s].isEmpty())
-                blocked[s] = QStringLiteral("%1 from %2 was refused: %3").arg(a.name, hostOf(a.url), a.problem);
-            report.details << QStringLiteral("Refused %1 from %2: %3.").arg(a.name, hostOf(a.url), a.problem);
-        } else if (!a.problem.isEmpty()) {
+        bool ahead = false;
+        a.created = archiveCreated(a.file, options.today, &a.problem, &ahead);
+        if (!a.problem.isEmpty()) {
             // Its validators came with a body that was cut or was never the archive: asked with
             // them, the server would say "not modified" and keep this copy for good.
             state.forget(a.url);
             if (blocked[s].isEmpty())
-                blocked[s] = QStringLiteral("%1 from %2 could not be read: %3").arg(a.name, hostOf(a.url), a.problem);
+                blocked[s] = (ahead ? QStringLiteral("%1 from %2 was refused: %3") : QStringLiteral("%1 from %2 could not be read: %3")).arg(a.name, hostOf(a.url), a.problem);
             report.details << QStringLiteral("Refused %1 from %2: %3.").arg(a.name, hostOf(a.url), a.problem);
         }
     }
@@ -287,11 +290,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                 report.details << QStringLiteral("Could not fetch %1 from %2: %3.").arg(fileOf(url), hostOf(url), failureReason(got, url));
             } else if (got.kind != FetchOutcome::Kind::NotPublished && QFileInfo(file).isFile()) {
                 QString problem;
-                QDate created = archiveCreated(file, &problem);
-                if (datedAhead(created, options.today)) {
-                    problem = datedAheadReason(created);
-                    created = {};
-                }
+                const QDate created = archiveCreated(file, options.today, &problem);
                 if (!problem.isEmpty()) {
                     // Said, and fetched whole next time: kept, it would be "not modified" by its
                     // validators or by its date.
