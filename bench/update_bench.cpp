@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = args.size() > 4 ? args[4].toInt() : 10;
+    // The tool runs in a folder of its own: a path given relative to here would not be found there.
+    const QString tool = QFileInfo(args[1]).absoluteFilePath();
+    const QString dataDir = QFileInfo(args[2]).absoluteFilePath();
     const QString sample = args[3] + QLatin1Char('/');
     TestHttpServer server;
     auto publish = [&](const QByteArray& path, const QString& file) {
@@ -65,21 +69,30 @@ int main(int argc, char** argv) {
 
     std::vector<double> times;
     for (int run = 0; run <= runs; ++run) {
-        QProcess tool;
-        tool.setWorkingDirectory(cwd.path());
+        QProcess process;
+        process.setWorkingDirectory(cwd.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), cwd.path());
-        tool.setProcessEnvironment(env);
+        process.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
-        tool.start(args[1], {QStringLiteral("--update"), QStringLiteral("--quiet"), args[2]});
-        // The server answers from this thread's event loop.
+        // The server answers from this thread's event loop; a tool that never starts ends it too.
         QEventLoop loop;
-        QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                loop.quit();
+        });
+        process.start(tool, {QStringLiteral("--update"), QStringLiteral("--quiet"), dataDir});
+        if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
+            loop.exec();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (tool.exitCode() != 0) {
-            err << "run " << run << " exited " << tool.exitCode() << ": " << tool.readAllStandardOutput() << tool.readAllStandardError();
+        if (process.error() == QProcess::FailedToStart) {
+            err << "cannot start " << tool << ": " << process.errorString() << "\n";
+            return 2;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            err << "run " << run << " exited " << process.exitCode() << ": " << process.readAllStandardOutput() << process.readAllStandardError();
             return 1;
         }
         if (run == 0)
