@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     TestHttpServer server;
-    server.route("/day.zip", Route::answer(200, "OK", archive.readAll()));
+    // Sent whole, as a real server sends it: the test server's default trickles a body in four
+    // pieces 15 ms apart, which would be timed as part of the day.
+    Route day = Route::answer(200, "OK", archive.readAll());
+    day.pieces = 1;
+    day.pauseMs = 0;
+    server.route("/day.zip", day);
     QFile callFile(data + QStringLiteral("calls.txt"));
     QStringList calls;
     if (callFile.open(QIODevice::ReadOnly))
@@ -116,9 +121,12 @@ int main(int argc, char** argv) {
             });
             d.start(server.url("/day.zip"), work.filePath(QStringLiteral("l_am_mon.zip")));
             loop.exec();
+            const double tDown = double(timer.nsecsElapsed()) / 1e6;
             DailyRunReport report;
+            double tPrep = tDown;
             if (ok) {
                 const DailyInput in = prepareDailyInput(work.filePath(QStringLiteral("l_am_mon.zip")), work.path());
+                tPrep = double(timer.nsecsElapsed()) / 1e6;
                 report = applyDailyInputs(condb, counties, {in});
             }
             const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -131,7 +139,9 @@ int main(int argc, char** argv) {
             licences = int(report.lines.first().section(QStringLiteral(", "), -1).section(u' ', 0, 0).toInt());
             totals.push_back(ms);
             lookups.insert(lookups.end(), during.begin(), during.end());
-            out << "run " << run + 1 << ": " << QString::number(ms, 'f', 0) << " ms, " << during.size() << " look-ups meanwhile\n";
+            out << "run " << run + 1 << ": " << QString::number(ms, 'f', 0) << " ms (download " << QString::number(tDown, 'f', 0) << ", unpack "
+                << QString::number(tPrep - tDown, 'f', 0) << ", apply " << QString::number(ms - tPrep, 'f', 0) << "), " << during.size()
+                << " look-ups meanwhile\n";
             out.flush();
         }
         out << "one day (" << licences << " licences), download to commit: median " << QString::number(percentile(totals, 0.5), 'f', 0)
