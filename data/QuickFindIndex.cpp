@@ -243,10 +243,12 @@ void QuickFindWriter::forget(std::string_view usi) {
         return;
     for (const LicenceRow& r : licenceRows(m_st->rows, usi)) {
         std::optional<qint64> key;
+        qint64 indexedCode = r.code;
         // While the index is kept in step, the row's status now is the one it was indexed with.
         for (const qint64 code : {r.code, r.code ^ kInactiveCode}) {
             m_st->findKey.bind(1, code);
             m_st->findKey.bind(2, r.row);
+            indexedCode = code;
             if ((key = firstKey(m_st->findKey)))
                 break;
         }
@@ -260,7 +262,28 @@ void QuickFindWriter::forget(std::string_view usi) {
             m_removed.push_back({*key, r.words});
         m_st->removeKey.bind(1, *key);
         m_st->removeKey.execute();
+        auto freed = m_freed.find(usi);
+        if (freed == m_freed.end())
+            freed = m_freed.emplace(std::string(usi), std::vector<std::pair<qint64, qint64>>{}).first;
+        freed->second.push_back({indexedCode, *key});
     }
+}
+
+std::optional<qint64> QuickFindWriter::takeFreedKey(std::string_view usi, qint64 code, qint64 before, qint64 after) {
+    const auto freed = m_freed.find(usi);
+    if (freed == m_freed.end())
+        return std::nullopt;
+    auto& keys = freed->second;
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const auto [was, key] = *it;
+        // Still between the rows before and after it (a neighbourhood numbered afresh meanwhile
+        // may have moved past it), and not given to another entry since.
+        if (was == code && before < key && key < after && !m_added.contains(key)) {
+            keys.erase(it);
+            return key;
+        }
+    }
+    return std::nullopt;
 }
 
 void QuickFindWriter::add(std::string_view usi) {
@@ -273,6 +296,7 @@ void QuickFindWriter::add(std::string_view usi) {
         // one gap quickly) has its neighbourhood numbered afresh.
         const bool active = r.code < kInactiveCode;
         qint64 before = 0, after = 0;
+        std::optional<qint64> key;
         for (int attempt = 0;; ++attempt) {
             m_st->before.bind(1, r.code);
             m_st->before.bind(2, active ? qint64(0) : kInactiveCode);
@@ -280,6 +304,11 @@ void QuickFindWriter::add(std::string_view usi) {
             m_st->after.bind(1, r.code);
             m_st->after.bind(2, active ? kInactiveCode - 1 : std::numeric_limits<qint64>::max());
             after = firstKey(m_st->after).value_or(active ? kInactiveKeys : kLastKey);
+            // A row whose place did not change (a new street, the same call and status) takes its
+            // number back: its entry goes where forget() took it from, on pages that removal
+            // changed already, instead of splitting a full page of the key table and its index.
+            if (attempt == 0 && (key = takeFreedKey(usi, r.code, before, after)))
+                break;
             if (after - before >= 2)
                 break;
             if (attempt == 2 || !renumberAround(before, after, active)) {
@@ -287,9 +316,10 @@ void QuickFindWriter::add(std::string_view usi) {
                 return;
             }
         }
-        const qint64 key = before + std::max<qint64>(1, (after - before) / 16);
-        m_added[key] = r.words;
-        m_st->insertKey.bind(1, key);
+        if (!key)
+            key = before + std::max<qint64>(1, (after - before) / 16);
+        m_added[*key] = r.words;
+        m_st->insertKey.bind(1, *key);
         m_st->insertKey.bind(2, r.code);
         m_st->insertKey.bind(3, r.row);
         m_st->insertKey.execute();
@@ -301,6 +331,7 @@ void QuickFindWriter::markStale() {
     m_st.reset();
     m_removed.clear();
     m_added.clear();
+    m_freed.clear();
     // The tables stay until the next build replaces them; only their state goes, in this
     // transaction, so that the day's commit stays quick.
     Statement forgetState(m_db, QStringLiteral("delete from %1 where part = ?1").arg(kStateTable));
@@ -380,27 +411,34 @@ bool QuickFindWriter::renumberAround(qint64 before, qint64 after, bool active) {
 }
 
 void QuickFindWriter::finish() {
+    m_freed.clear();
     if (!m_st) {
         m_removed.clear();
         m_added.clear();
         return;
     }
     // The index keeps what a transaction writes in memory as lists in ascending number order; a
-    // number below the last one written makes it write those lists out first, so entries given
-    // in licence order would write thousands of tiny pieces. Given in number order, removals
-    // first, they go out at once at the commit.
+    // number below the last one written, or an entry added twice under one number, makes it write
+    // those lists out first, so entries given in licence order would write thousands of tiny
+    // pieces. Given in number order, a removal before an addition under the same number, they go
+    // out at once at the commit.
     auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
     std::sort(m_removed.begin(), m_removed.end(), byKey);
+    auto added = m_added.cbegin();
+    auto addUpTo = [&](qint64 end) {
+        for (; added != m_added.cend() && added->first < end; ++added) {
+            m_st->insertWords.bind(1, added->first);
+            m_st->insertWords.bind(2, QString::fromUtf8(added->second));
+            m_st->insertWords.execute();
+        }
+    };
     for (const Entry& e : m_removed) {
+        addUpTo(e.key);
         m_st->removeWords.bind(1, e.key);
         m_st->removeWords.bind(2, QString::fromUtf8(e.words));
         m_st->removeWords.execute();
     }
-    for (const auto& [key, words] : m_added) {
-        m_st->insertWords.bind(1, key);
-        m_st->insertWords.bind(2, QString::fromUtf8(words));
-        m_st->insertWords.execute();
-    }
+    addUpTo(kLastKey + 1);
     m_removed.clear();
     m_added.clear();
 }

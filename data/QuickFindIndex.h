@@ -20,8 +20,10 @@
 #include "core/Job.h"
 
 #include <QString>
-#include <string_view>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quickfind {
@@ -78,10 +80,15 @@ private:
     // Numbers the rows around a used-up gap afresh; false when even a wide neighbourhood has no room.
     bool renumberAround(qint64 before, qint64 after, bool active);
 
+    // A number forget() freed for the licence whose row keeps its place in the answer order.
+    std::optional<qint64> takeFreedKey(std::string_view usi, qint64 code, qint64 before, qint64 after);
+
     bool m_stale = false;
     // What finish() writes: removals of entries in the index, and the entries to add (by number).
     std::vector<Entry> m_removed;
     std::map<qint64, QByteArray> m_added;
+    // The numbers forget() freed, by licence, with the order code each was given for.
+    std::map<std::string, std::vector<std::pair<qint64, qint64>>, std::less<>> m_freed;
 };
 
 } // namespace quickfind

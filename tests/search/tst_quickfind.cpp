@@ -115,6 +115,39 @@ QStringList answer(Database& db, const QString& typed, int limit = kQuickFindSho
     return out;
 }
 
+// Calls issued in sequence after K7JS (K7JSAAA, K7JSAAB, ...), as a new series fills one gap.
+QStringList callsInSequence(int n) {
+    QStringList calls;
+    for (int i = 0; i < n; ++i)
+        calls << QStringLiteral("K7JS%1%2%3").arg(QChar(u'A' + i / 26 / 26 % 26)).arg(QChar(u'A' + i / 26 % 26)).arg(QChar(u'A' + i % 26));
+    return calls;
+}
+
+// New active licences of those calls, numbered from firstUsi, each added to the index as a day would.
+void addLicences(Database& db, quickfind::QuickFindWriter& writer, const QStringList& calls, int firstUsi) {
+    Statement en(db, QStringLiteral("insert into FCC_EN (unique_system_identifier, call_sign, last_name, city, service) values (?1, ?2, 'Seq', 'Yuma', 'AMAT')"));
+    Statement hd(db, QStringLiteral("insert into FCC_HD (unique_system_identifier, license_status) values (?1, 'A')"));
+    for (int i = 0; i < calls.size(); ++i) {
+        const QByteArray usi = QByteArray::number(firstUsi + i);
+        en.bind(1, QString::fromLatin1(usi));
+        en.bind(2, calls[i]);
+        en.execute();
+        hd.bind(1, QString::fromLatin1(usi));
+        hd.execute();
+        writer.add(std::string_view(usi.constData(), size_t(usi.size())));
+    }
+}
+
+// Each term of the US part with the number of rows it is in.
+QStringList indexTerms(Database& db) {
+    db.exec(QStringLiteral("create virtual table if not exists temp.v using fts5vocab(main, %1, 'row')").arg(quickfind::ftsTable(quickfind::Part::Us)));
+    QStringList terms;
+    Statement st(db, QStringLiteral("select term, doc from temp.v"));
+    while (st.step())
+        terms << st.text(0) + u' ' + st.text(1);
+    return terms;
+}
+
 template <typename F>
 bool waitFor(F done, int ms = 10000) {
     return QTest::qWaitFor(done, ms);
@@ -134,6 +167,7 @@ private slots:
     void rowsReadBeforeServeUntilTheDataChanges();
     void changedRowsAreFoundByTheirNewWords();
     void sequentialCallsFillAGap();
+    void changedRowKeepsItsPlaceInTheAnswerOrder();
     void indexOutOfStepIsBuiltAgain();
     void loadDropsThePartItReplaces();
     void weeklyLoadAndDaysKeepTheIndexEqualToTheTables();
@@ -346,24 +380,12 @@ void TestQuickFind::sequentialCallsFillAGap() {
     QVERIFY(QFile::copy(m_file, dir.filePath(QStringLiteral("copy.db"))));
     Database db;
     db.open(dir.filePath(QStringLiteral("copy.db")));
-    QStringList calls;
-    for (int i = 0; i < 700; ++i)
-        calls << QStringLiteral("K7JS%1%2%3").arg(QChar(u'A' + i / 26 / 26 % 26)).arg(QChar(u'A' + i / 26 % 26)).arg(QChar(u'A' + i % 26));
+    QStringList calls = callsInSequence(700);
     calls << QStringLiteral("K7JRZ");
     {
         TransactionGuard tx(db);
         quickfind::QuickFindWriter writer(db);
-        Statement en(db, QStringLiteral("insert into FCC_EN (unique_system_identifier, call_sign, last_name, city, service) values (?1, ?2, 'Seq', 'Yuma', 'AMAT')"));
-        Statement hd(db, QStringLiteral("insert into FCC_HD (unique_system_identifier, license_status) values (?1, 'A')"));
-        for (int i = 0; i < calls.size(); ++i) {
-            const QByteArray usi = QByteArray::number(1000 + i);
-            en.bind(1, QString::fromLatin1(usi));
-            en.bind(2, calls[i]);
-            en.execute();
-            hd.bind(1, QString::fromLatin1(usi));
-            hd.execute();
-            writer.add(std::string_view(usi.constData(), size_t(usi.size())));
-        }
+        addLicences(db, writer, calls, 1000);
         writer.finish();
         QVERIFY(!writer.markedForRebuild());
         tx.commit();
@@ -378,19 +400,83 @@ void TestQuickFind::sequentialCallsFillAGap() {
         c += QStringLiteral(" A");
     QCOMPARE(answer(db, QStringLiteral("k7j"), 1000).mid(0, expected.size()), expected);
     // The index holds exactly what a fresh build makes of the same rows.
-    auto terms = [](Database& d) {
-        d.exec(QStringLiteral("create virtual table if not exists temp.v using fts5vocab(main, %1, 'row')").arg(quickfind::ftsTable(quickfind::Part::Us)));
-        QStringList t;
-        Statement st(d, QStringLiteral("select term, doc from temp.v"));
-        while (st.step())
-            t << st.text(0) + u' ' + st.text(1);
-        return t;
-    };
-    const QStringList kept = terms(db);
+    const QStringList kept = indexTerms(db);
     quickfind::dropPart(db, quickfind::Part::Us);
     JobControl control;
     quickfind::buildMissing(db, control);
-    QCOMPARE(kept, terms(db));
+    QCOMPARE(kept, indexTerms(db));
+}
+
+void TestQuickFind::changedRowKeepsItsPlaceInTheAnswerOrder() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(m_file, dir.filePath(QStringLiteral("copy.db"))));
+    Database db;
+    db.open(dir.filePath(QStringLiteral("copy.db")));
+    const QString keys = quickfind::keyTable(quickfind::Part::Us);
+    auto keyOf = [&](const char* usi) {
+        return db.scalar(QStringLiteral("select k.key from %1 k join FCC_EN e on e.rowid = k.source_row where e.unique_system_identifier = ?1").arg(keys),
+                         {QString::fromLatin1(usi)});
+    };
+    // The index must read as a fresh build of the same rows: every key in answer order, the same
+    // words under each, and FTS's own check content.
+    auto checkIndexMatchesTheTables = [&] {
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from (select code, lag(code) over (order by key) as before from %1)"
+                                          " where code < before").arg(keys)).toLongLong(),
+                 qint64(0));
+        db.exec(QStringLiteral("insert into %1(%1, rank) values ('integrity-check', 0)").arg(quickfind::ftsTable(quickfind::Part::Us)));
+        const QString copy = dir.filePath(QStringLiteral("fresh.db"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("copy.db")), copy));
+        Database fresh;
+        fresh.open(copy);
+        quickfind::dropPart(fresh, quickfind::Part::Us);
+        JobControl control;
+        quickfind::buildMissing(fresh, control);
+        QCOMPARE(indexTerms(db), indexTerms(fresh));
+    };
+
+    // A move: the same call and status, so the same place; the entry keeps its number and is found
+    // by its new street only.
+    const QVariant before = keyOf("4");
+    {
+        TransactionGuard tx(db);
+        quickfind::QuickFindWriter writer(db);
+        writer.forget("4");
+        db.exec(QStringLiteral("update FCC_EN set street_address = '9 Cactus Wren Ln' where unique_system_identifier = '4'"));
+        writer.add("4");
+        writer.finish();
+        tx.commit();
+    }
+    QCOMPARE(keyOf("4"), before);
+    QCOMPARE(answer(db, QStringLiteral("cactus wren")), QStringList{"KD7OB A"});
+    QCOMPARE(answer(db, QStringLiteral("elm phoenix")), QStringList{});
+    checkIndexMatchesTheTables();
+
+    // While a licence is taken out, calls issued in sequence fill its neighbourhood and number it
+    // afresh: its old number may now lie among them, and it must still come where its call does.
+    QStringList calls = callsInSequence(700);
+    calls << QStringLiteral("AA0A") << QStringLiteral("K7JR");
+    {
+        TransactionGuard tx(db);
+        quickfind::QuickFindWriter writer(db);
+        writer.forget("1");
+        addLicences(db, writer, calls, 2000);
+        db.exec(QStringLiteral("update FCC_EN set street_address = '4 Ocotillo Way' where unique_system_identifier = '1'"));
+        writer.add("1");
+        writer.finish();
+        QVERIFY(!writer.markedForRebuild());
+        tx.commit();
+    }
+    QStringList expected = calls;
+    expected << QStringLiteral("K7JS");
+    expected.sort();
+    expected.removeOne(QStringLiteral("AA0A"));
+    for (QString& c : expected)
+        c += QStringLiteral(" A");
+    QCOMPARE(answer(db, QStringLiteral("k7j"), 1000).mid(0, expected.size()), expected);
+    QCOMPARE(answer(db, QStringLiteral("ocotillo")), QStringList{"K7JS A"});
+    QCOMPARE(answer(db, QStringLiteral("maple")), QStringList{});
+    checkIndexMatchesTheTables();
 }
 
 void TestQuickFind::indexOutOfStepIsBuiltAgain() {
