@@ -343,8 +343,12 @@ DailyInput prepareDailyInput(const QString& path, const QString& workFolder) {
             QDir().mkpath(in.folder);
             extractArchive(info.absoluteFilePath(), in.folder, kMaxDailyMember);
         } catch (const std::exception& e) {
-            // A web page served in its place is no day at all: not a gap in the chain.
-            in.problem = QStringLiteral("it could not be read: %1").arg(withoutFolder(QString::fromUtf8(e.what()), info.absoluteFilePath(), in.name));
+            // A web page served in its place is no day at all: not a gap in the chain. The folder
+            // it was being unpacked into goes with the run; the person knows the one it lies in.
+            QString text = QString::fromUtf8(e.what());
+            const QString around = QFileInfo(QDir(workFolder).absolutePath()).absolutePath();
+            text.replace(QDir::toNativeSeparators(in.folder), QDir::toNativeSeparators(around));
+            in.problem = QStringLiteral("it could not be read: %1").arg(withoutFolder(text, info.absoluteFilePath(), in.name));
             return in;
         }
     } else if (info.exists() || info.isSymLink()) {

@@ -142,9 +142,10 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
         return 2;
     }
     removeUpdateLeftovers(base);
-    QTemporaryDir work(base + QStringLiteral("update-XXXXXX"));
-    if (!work.isValid()) {
-        err << "quillmarsh-import: no temporary folder for unpacking: " << work.errorString() << '\n';
+    QString workProblem;
+    const std::unique_ptr<QTemporaryDir> work = makeUpdateWorkFolder(base, &workProblem);
+    if (!work) {
+        err << "quillmarsh-import: no temporary folder for unpacking: " << workProblem << '\n';
         return 2;
     }
     try {
@@ -163,7 +164,7 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
         }
         QList<DailyInput> prepared;
         for (const QString& input : dailyInputFiles(inputs))
-            prepared << prepareDailyInput(input, work.path());
+            prepared << prepareDailyInput(input, work->path());
         const DailyRunReport report = applyDailyInputs(condb, counties, prepared);
         for (const QString& line : report.summary)
             out << line << '\n';

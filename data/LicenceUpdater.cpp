@@ -153,11 +153,46 @@ QString UpdaterReport::shortText() const {
     return summary.value(0).startsWith(QLatin1String(kAnotherUpdateRunning)) ? QStringLiteral("Another update runs") : QStringLiteral("Update failed");
 }
 
+namespace {
+
+// The file that makes a work folder the updater's own.
+const QString kWorkMark = QStringLiteral(".quillmarsh-work");
+
+// Made by the updater: marked, or (made before the mark) holding nothing but unpacked days. A
+// person's own "daily-backup" of downloaded archives is neither and stays.
+bool isUpdateWorkFolder(const QString& path) {
+    const QFileInfo mark(path + u'/' + kWorkMark);
+    if (mark.isFile() && !mark.isSymLink())
+        return true;
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(entries.begin(), entries.end(), [](const QFileInfo& e) {
+        return e.isDir() && !e.isSymLink() && e.fileName().startsWith(QLatin1String("day-"));
+    });
+}
+
+} // namespace
+
 void removeUpdateLeftovers(const QString& dataFolder) {
-    // The unpacked days of a run that was killed (QTemporaryDir names: a prefix and six letters).
+    // The work folders of a run that was killed (QTemporaryDir names: a prefix and six letters).
+    // A link is never followed: removing "through" it would empty a folder elsewhere.
     QDir dir(dataFolder);
-    for (const QString& name : dir.entryList({QStringLiteral("daily-??????"), QStringLiteral("update-??????")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        QDir(dir.filePath(name)).removeRecursively();
+    const QFileInfoList found = dir.entryInfoList({QStringLiteral("daily-??????"), QStringLiteral("update-??????")},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : found) {
+        if (!info.isSymLink() && isUpdateWorkFolder(info.absoluteFilePath()))
+            QDir(info.absoluteFilePath()).removeRecursively();
+    }
+}
+
+std::unique_ptr<QTemporaryDir> makeUpdateWorkFolder(const QString& dataFolder, QString* problem) {
+    auto work = std::make_unique<QTemporaryDir>(withSlash(dataFolder) + QStringLiteral("update-XXXXXX"));
+    QFile mark(work->isValid() ? work->filePath(kWorkMark) : QString());
+    if (!work->isValid() || !mark.open(QIODevice::WriteOnly)) {
+        if (problem)
+            *problem = work->isValid() ? mark.errorString() : work->errorString();
+        return nullptr;
+    }
+    return work;
 }
 
 UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& control) {
@@ -412,10 +447,21 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
 
     // 4. The days newer than where each service now stands, in order.
     if (condb.tableExists(QStringLiteral("FCC_EN")) && !weeklyStopped) {
-        QTemporaryDir work(base + QStringLiteral("update-XXXXXX"));
-        if (!work.isValid())
-            return unusable(QStringLiteral("No folder for unpacking the daily files could be made in %1 (%2); nothing was changed.")
-                                .arg(QDir::toNativeSeparators(base), work.errorString()));
+        QString workProblem;
+        const std::unique_ptr<QTemporaryDir> work = makeUpdateWorkFolder(base, &workProblem);
+        if (!work) {
+            const QString sentence = QStringLiteral("No folder for unpacking the daily files could be made in %1 (%2)")
+                                         .arg(QDir::toNativeSeparators(base), workProblem);
+            if (!report.weeklyLoaded)
+                return unusable(sentence + QStringLiteral("; nothing was changed."));
+            // The weekly files went in: that is said, and the days wait for the next run.
+            report.summary << sentence + QStringLiteral(", so the daily files were not applied.");
+            report.result = UpdaterReport::Result::Refused;
+            state.save();
+            for (QString& s : report.summary)
+                s = sentenceCase(s);
+            return report;
+        }
         CountyTable counties;
         if (QFileInfo(zips).isFile()) {
             Database zipdb;
@@ -452,11 +498,38 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                 newer = chain;
             }
             QList<DailyInput> mine;
+            QDate unreadable;   // the first day whose archive could not be unpacked
+            QString unpackBlocked;
             for (const KeptArchive* a : newer) {
                 control.checkCancelled();
-                DailyInput in = prepareDailyInput(a->file, work.path());
+                DailyInput in = prepareDailyInput(a->file, work->path());
                 in.service = service;
+                if (!in.problem.isEmpty()) {
+                    // Its counts member was read, the rest could not be unpacked (damaged, too
+                    // large, no room): it holds the service back from its day on, as one that
+                    // could not be read at all does, and the copy is fetched whole next time.
+                    state.forget(a->url);
+                    report.details << QStringLiteral("Refused %1 from %2: %3.").arg(a->name, hostOf(a->url), in.problem);
+                    if (!unreadable.isValid() || a->created < unreadable) {
+                        unreadable = a->created;
+                        unpackBlocked = QStringLiteral("%1 from %2 was refused: %3").arg(a->name, hostOf(a->url), in.problem);
+                    }
+                    continue;
+                }
                 mine << in;
+            }
+            if (unreadable.isValid()) {
+                QList<DailyInput> before;
+                for (const DailyInput& in : mine) {
+                    if (in.created < unreadable)
+                        before << in;
+                    else
+                        report.details << QStringLiteral("Not applied %1: the day before it may be the one that could not be fetched or read.")
+                                              .arg(in.name);
+                }
+                mine = before;
+                if (blocked[s].isEmpty())
+                    blocked[s] = unpackBlocked;
             }
             if (!blocked[s].isEmpty()) {
                 inputs << mine;

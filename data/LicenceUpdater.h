@@ -19,6 +19,9 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 struct UpdaterOptions {
     QString dataFolder;
@@ -51,5 +54,9 @@ struct UpdaterReport {
 
 UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& control);
 
-// Removes what a run that was killed left in the data folder: unpacked days and work folders.
+// Removes what a run that was killed left in the data folder: the work folders it unpacked days
+// into. A folder of the same kind of name that the updater did not make, or a link, stays.
 void removeUpdateLeftovers(const QString& dataFolder);
+// A work folder for unpacking days in the data folder, marked as the updater's own; null, with
+// the reason, when it cannot be made.
+std::unique_ptr<QTemporaryDir> makeUpdateWorkFolder(const QString& dataFolder, QString* problem);

@@ -123,6 +123,8 @@ private slots:
     void failedDayNamesServerAndReason();
     void damagedCopyIsFetchedAgain();
     void unreadableDayKeepsTheChainBeforeIt();
+    void dayThatCannotBeUnpackedHoldsItsServiceBack();
+    void leftoversAreOnlyTheUpdatersOwn();
     void archivesDatedAheadAreRefused_data();
     void archivesDatedAheadAreRefused();
     void fetchStateIsOnlyACache_data();
@@ -489,6 +491,90 @@ void TestUpdater::unreadableDayKeepsTheChainBeforeIt() {
     QVERIFY2(text.contains(QStringLiteral("Skipped l_am_tue.zip: the amateur changes of April 14, 2026 came from another archive already.")),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("not published")) && !text.contains(QStringLiteral("gap")), qPrintable(text));
+}
+
+void TestUpdater::dayThatCannotBeUnpackedHoldsItsServiceBack() {
+    // Tuesday's archive has a readable "counts" (its date is known) and a damaged EN.dat: it
+    // holds amateur back from Tuesday on, is not called a gap, names no work folder, and its
+    // copy is fetched whole next time, though the server still tells the same validators.
+    QByteArray tuesday = bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_tue.zip")));
+    // The first member's data (EN.dat), from its local header: sizes at 18, name and extra lengths at 26.
+    auto le = [&](int at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(tuesday[at + i]);
+        return int(v);
+    };
+    QVERIFY(tuesday.startsWith("PK\x03\x04"));
+    QCOMPARE(tuesday.mid(30, le(26, 2)), QByteArray("EN.dat"));
+    const int data0 = 30 + le(26, 2) + le(28, 2), packed = le(18, 4);
+    QVERIFY(packed >= 16);
+    for (int i = data0 + packed / 2; i < data0 + packed / 2 + 8; ++i)
+        tuesday[i] = char(tuesday[i] ^ 0x5A);
+    publishDay("am", "mon");
+    publishDay("am", "tue", tuesday);
+    publishDay("am", "wed");
+    const QString data = weeklyCopy();
+    const UpdaterReport one = update(data);
+    const QString text = one.text();
+    QCOMPARE(one.exitStatus(), 1);
+    QCOMPARE(one.daysApplied, 1);
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 14));
+    QVERIFY2(std::any_of(one.summary.begin(), one.summary.end(), [](const QString& line) {
+                 return line.startsWith(QStringLiteral("Amateur licences: 1 day applied, now current to April 14, 2026; "
+                                                       "l_am_tue.zip from 127.0.0.1 was refused: it could not be read: the archive "
+                                                       "l_am_tue.zip is damaged"));
+             }),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Not applied l_am_wed.zip: the day before it may be the one that could not be fetched or read.")),
+             qPrintable(text));
+    for (const char* never : {"gap", "not published", "update-", "day-"})
+        QVERIFY2(!text.contains(QLatin1String(never)), never);
+
+    Route whole = Route::answer(200, "OK", bytesOf(m_samples.filePath(QStringLiteral("daily/l_am_tue.zip"))));
+    whole.lastModified = QDateTime(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
+    whole.etag = '"' + QByteArray::number(qHash(tuesday), 16) + '"';
+    m_server->route("/download/pub/uls/daily/l_am_tue.zip", whole);
+    const UpdaterReport two = update(data);
+    QVERIFY2(two.exitStatus() == 0 && two.daysApplied == 2, qPrintable(two.text()));
+    QCOMPARE(standing(data, DailyService::Amateur), QDate(2026, 4, 16));
+}
+
+void TestUpdater::leftoversAreOnlyTheUpdatersOwn() {
+    const QString data = weeklyCopy();
+    QTemporaryDir outside;
+    auto write = [](const QString& file) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    };
+    // What a killed run left: a marked work folder, and one from before the mark holding only
+    // unpacked days.
+    write(data + QStringLiteral("/update-k3Pq9a/.quillmarsh-work"));
+    write(data + QStringLiteral("/update-k3Pq9a/day-1/EN.dat"));
+    write(data + QStringLiteral("/daily-Ab12Cd/day-2/HD.dat"));
+    // What the person keeps there under names of the same shape, and a link to a folder elsewhere.
+    write(data + QStringLiteral("/daily-backup/l_am_mon.zip"));
+    write(data + QStringLiteral("/update-backup/notes.txt"));
+    write(outside.filePath(QStringLiteral("day-1/EN.dat")));
+    QVERIFY(QFile::link(outside.path(), data + QStringLiteral("/update-linked")));
+    removeUpdateLeftovers(data);
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/update-k3Pq9a")));
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/daily-Ab12Cd")));
+    QVERIFY(QFileInfo(data + QStringLiteral("/daily-backup/l_am_mon.zip")).isFile());
+    QVERIFY(QFileInfo(data + QStringLiteral("/update-backup/notes.txt")).isFile());
+    QVERIFY(QFileInfo(data + QStringLiteral("/update-linked")).isSymLink());
+    QVERIFY(QFileInfo(outside.filePath(QStringLiteral("day-1/EN.dat"))).isFile());
+    // A run's own work folder carries the mark, so a run killed with it in place is cleaned next time.
+    QString problem;
+    const std::unique_ptr<QTemporaryDir> work = makeUpdateWorkFolder(data, &problem);
+    QVERIFY2(work, qPrintable(problem));
+    work->setAutoRemove(false);
+    write(work->filePath(QStringLiteral("day-1/EN.dat")));
+    write(work->filePath(QStringLiteral("l_am_mon.zip")));
+    removeUpdateLeftovers(data);
+    QVERIFY(!QFileInfo::exists(work->path()));
 }
 
 void TestUpdater::archivesDatedAheadAreRefused_data() {
