@@ -27,7 +27,7 @@ bool BackgroundJob::start(const QString& name, std::function<void(JobControl&)> 
             m_outcome.end = JobOutcome::End::Cancelled;
         } catch (const DatabaseError& e) {
             m_outcome.end = JobOutcome::End::Failed;
-            m_outcome.error = e.message();
+            m_outcome.error = e.reason();
             m_outcome.database = true;
             m_outcome.exception = std::current_exception();
         } catch (const std::exception& e) {

@@ -12,7 +12,8 @@ void runSchemaScript(Database& db, const QString& scriptName) {
     try {
         db.exec(sql);
     } catch (const DatabaseError& e) {
-        throw DatabaseError(QStringLiteral("The script \"%1\" failed: %2").arg(file, e.message()));
+        throw DatabaseError(QStringLiteral("The script \"%1\" failed: %2").arg(file, e.message()),
+                            QStringLiteral("The script \"%1\" failed: %2").arg(scriptName, e.reason()));
     }
 }
 

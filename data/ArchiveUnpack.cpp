@@ -58,7 +58,15 @@ void unpackArchive(const UnpackJob& job) {
     const QString staging = job.folder + QStringLiteral(".part");
     QDir(staging).removeRecursively();
     try {
-        extractArchive(job.zipFile, staging);
+        try {
+            extractArchive(job.zipFile, staging);
+        } catch (const ArchiveError& e) {
+            // The staging folder is the program's own and gone after this; the person knows the
+            // folder it lies in.
+            QString text = e.message();
+            text.replace(QDir::toNativeSeparators(staging), QDir::toNativeSeparators(QFileInfo(job.folder).absolutePath()));
+            throw ArchiveError(text);
+        }
         if (!QFileInfo::exists(QDir(staging).filePath(job.markerName)))
             fail(QStringLiteral("The archive \"%1\" does not hold the expected file \"%2\".").arg(folderText(job.zipFile), job.markerName));
         writeArchiveList(staging, filesUnder(staging));

@@ -109,7 +109,7 @@ int runHeadlessImport(const QString& dataDir, QTextStream& out, QTextStream& err
         settlePendingIndexes(condb);
         buildQuickFind(condb, out, false);
     } catch (const DatabaseError& e) {
-        err << "quillmarsh-import: " << e.message() << '\n';
+        err << "quillmarsh-import: " << e.reason() << '\n';
         return 2;
     } catch (const std::exception& e) {
         err << "quillmarsh-import: " << QString::fromUtf8(e.what()) << '\n';
@@ -185,7 +185,7 @@ int runHeadlessDailyImport(const QString& dataDir, const QStringList& inputs, QT
         }
         return report.refused ? 1 : 0;
     } catch (const DatabaseError& e) {
-        err << "quillmarsh-import: " << e.message() << '\n';
+        err << "quillmarsh-import: " << e.reason() << '\n';
     } catch (const std::exception& e) {
         err << "quillmarsh-import: " << QString::fromUtf8(e.what()) << '\n';
     }

@@ -115,7 +115,8 @@ ImportResult ImportEngine::run(JobControl& control) {
         result.cancelled = true;
         result.error = QStringLiteral("cancelled");
     } catch (const DatabaseError& e) {
-        result.error = e.message();
+        // SQLite's words, not the statement: the file is named where the error is told.
+        result.error = e.reason();
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -132,6 +133,8 @@ ImportResult ImportEngine::run(JobControl& control) {
                 settlePendingIndexes(db, importTable(m_job.kind), [&control] { control.checkCancelled(); });
             } catch (const JobCancelled&) {
                 result.cancelled = true;
+            } catch (const DatabaseError& e) {
+                result.error += QStringLiteral("; the table's indexes could not be built: %1").arg(e.reason());
             } catch (const std::exception& e) {
                 result.error += QStringLiteral("; the table's indexes could not be built: %1").arg(QString::fromUtf8(e.what()));
             }

@@ -15,6 +15,13 @@
 
 namespace {
 
+// What a person reads of an error: a database error in SQLite's words, without its statement.
+QString errorInWords(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const DatabaseError*>(&e))
+        return db->reason();
+    return QString::fromUtf8(e.what());
+}
+
 // Thrown from the import step to end the database check at the first source that did not go in.
 struct ImportsStopped {};
 
@@ -117,7 +124,7 @@ void UpdateSequence::goOn() {
     } catch (const std::exception& e) {
         if (!m_running)
             throw;   // from whoever heard the end, not from the sequence
-        stop(QString::fromUtf8(e.what()));
+        stop(errorInWords(e));
     }
 }
 
@@ -230,7 +237,7 @@ void UpdateSequence::buildAndSwap() {
         why << sourceShortfalls(inUse, building, compared);
     } catch (const std::exception& e) {
         QFile::remove(fresh);
-        stop(QString::fromUtf8(e.what()));
+        stop(errorInWords(e));
         return;
     }
     if (!why.isEmpty()) {
@@ -247,7 +254,7 @@ void UpdateSequence::buildAndSwap() {
     try {
         inUse.open(use);
     } catch (const DatabaseError& e) {
-        stop(QStringLiteral("\"%1\" could not be opened: %2").arg(QDir::toNativeSeparators(use), e.message()));
+        stop(QStringLiteral("\"%1\" could not be opened: %2").arg(QDir::toNativeSeparators(use), e.reason()));
         return;
     }
     switch (swapped) {

@@ -332,6 +332,8 @@ void TestEngine::rejectedRowRollsBack() {
     QVERIFY(!r.cancelled);
     QCOMPARE(r.errorLine, 2500);
     QVERIFY2(r.error.contains(QLatin1String("operator class X refused")), qPrintable(r.error));
+    // Told to a person: SQLite's words and the file, never the statement.
+    QVERIFY2(!r.failureText().contains(QLatin1String("insert"), Qt::CaseInsensitive), qPrintable(r.failureText()));
     QCOMPARE(r.rows, 0);
     QVERIFY(r.failureText().contains(r.file));
     QVERIFY(r.failureText().contains(QLatin1String("line 2500")));
