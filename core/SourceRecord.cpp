@@ -62,6 +62,30 @@ void markComplete(Database& db, TDataType kind, qint64 rows) {
     st.execute();
 }
 
+namespace {
+
+const QString kArchives = QStringLiteral("quillmarsh_source_archive");
+
+} // namespace
+
+void recordArchive(Database& db, const QString& name, const QByteArray& fingerprint) {
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, fingerprint TEXT NOT NULL, loaded TEXT NOT NULL)").arg(kArchives));
+    Statement st(db, QStringLiteral("insert or replace into %1 (name, fingerprint, loaded) values(?1, ?2, ?3)").arg(kArchives));
+    st.bind(1, name);
+    st.bind(2, QString::fromLatin1(fingerprint));
+    st.bind(3, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    st.execute();
+}
+
+std::optional<QByteArray> loadedArchive(Database& db, const QString& name) {
+    if (!db.tableExists(kArchives))
+        return std::nullopt;
+    const QVariant v = db.scalar(QStringLiteral("select fingerprint from %1 where name = ?1").arg(kArchives), {name});
+    if (v.isNull() || v.toString().isEmpty())
+        return std::nullopt;
+    return v.toString().toLatin1();
+}
+
 bool isComplete(Database& db, TDataType kind) {
     return db.tableExists(kNotes) &&
            count(db, QStringLiteral("select count(1) from %1 where kind=?1").arg(kNotes), {dataTypeName(kind)}) > 0;

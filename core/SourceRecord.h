@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace sourcerecord {
 
@@ -29,5 +30,12 @@ void adoptLoadedTables(Database& db);
 // Rows of the source in the database: the noted count, or, for data without notes, the rows the
 // tables hold for it (for FCC_HD, those whose licence has an entity row of that service).
 qint64 sourceRows(Database& db, TDataType kind);
+
+// The archive a complete load came from, by file name, with its fingerprint: kept with the rows,
+// so that whether a newer copy of it was loaded is read from the data itself. Run inside the
+// transaction that makes the load complete.
+void recordArchive(Database& db, const QString& name, const QByteArray& fingerprint);
+// No value for data loaded without one (by an earlier version, or from unpacked files).
+std::optional<QByteArray> loadedArchive(Database& db, const QString& name);
 
 } // namespace sourcerecord

@@ -2,6 +2,7 @@
 
 #include "core/Paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,6 +237,25 @@ std::optional<QByteArray> readArchiveMemberHead(const QString& zipFile, const QS
     }
     head.truncate(got);
     return head;
+}
+
+std::optional<QByteArray> archiveFingerprint(const QString& zipFile) {
+    try {
+        ArchivePtr archive = openArchive(zipFile);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE) ||
+                !(st.valid & ZIP_STAT_CRC))
+                return std::nullopt;
+            hash.addData(QByteArray(st.name) + '\0' + QByteArray::number(quint64(st.size)) + '\0' + QByteArray::number(st.crc) + '\n');
+        }
+        return hash.result().toHex();
+    } catch (const ArchiveError&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> archiveMemberPath(const QString& name) {

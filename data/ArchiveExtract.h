@@ -53,6 +53,10 @@ int extractArchive(const QString& zipFile, const QString& targetFolder, quint64 
 // Throws ArchiveError when the file is no readable zip archive.
 std::optional<QByteArray> readArchiveMemberHead(const QString& zipFile, const QString& member, qint64 maxBytes);
 
+// What tells one copy of an archive from another without unpacking it: each member's name, size
+// and CRC-32 as its directory gives them. No value when the file is no readable zip archive.
+std::optional<QByteArray> archiveFingerprint(const QString& zipFile);
+
 // Where a member of that name goes, relative to the target folder, with '/' separators
 // ('\' counts as a separator too; "." parts are dropped, ".." parts resolved). An empty text
 // means the target folder itself. No value when the name is absolute (leading separator or

@@ -1,8 +1,9 @@
 #include "data/LicenceUpdater.h"
-#include "core/DataFolder.h"
 
+#include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/Paths.h"
+#include "core/SourceRecord.h"
 #include "core/ZipCodes.h"
 #include "data/ArchiveExtract.h"
 #include "data/ConditionalFetch.h"
@@ -357,7 +358,21 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         state.save();
         if (got.kind == FetchOutcome::Kind::Failed)
             report.details << QStringLiteral("Could not fetch the Canadian list %1 from %2: %3.").arg(fileOf(url), hostOf(url), failureReason(got, url));
-        if (state.isPending(url) || (haveTables && !condb.scalar(QStringLiteral("select exists (select 1 from canada)")).toBool()))
+        // The data names the copy it was loaded from: a kept copy that differs is a list still to
+        // load, whatever became of the fetch state (lost, or written before a kill). Data loaded
+        // without that name falls back on the state's word.
+        bool newer = state.isPending(url);
+        if (haveTables) {
+            const std::optional<QByteArray> loaded = sourcerecord::loadedArchive(condb, fileOf(url));
+            const std::optional<QByteArray> kept = loaded ? archiveFingerprint(file) : std::nullopt;
+            if (loaded && kept) {
+                newer = *loaded != *kept;
+                state.setPending(url, newer);
+            }
+            if (!condb.scalar(QStringLiteral("select exists (select 1 from canada)")).toBool())
+                newer = true;
+        }
+        if (newer)
             canadaWhy = QStringLiteral("a newer list is out");
     }
 

@@ -5,6 +5,7 @@
 #include "core/SchemaCheck.h"
 #include "core/SourceRecord.h"
 #include "core/ZipCodes.h"
+#include "data/ArchiveExtract.h"
 #include "data/ArchiveUnpack.h"
 #include "data/TableIndexes.h"
 
@@ -235,6 +236,15 @@ void UpdateSequence::buildAndSwap() {
             if ((allIn || attempted.contains(kind)) && !failed.contains(kind))
                 compared << kind;
         why << sourceShortfalls(inUse, building, compared);
+        if (why.isEmpty() && allIn) {
+            // Which copy of each archive this data was loaded from, for the next update to
+            // compare with what the server then has.
+            TransactionGuard tx(building);
+            for (const ArchiveSource& a : m_plan.archives)
+                if (const std::optional<QByteArray> fingerprint = archiveFingerprint(a.zipFile))
+                    sourcerecord::recordArchive(building, a.name(), *fingerprint);
+            tx.commit();
+        }
     } catch (const std::exception& e) {
         QFile::remove(fresh);
         stop(errorInWords(e));

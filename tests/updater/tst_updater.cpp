@@ -132,6 +132,7 @@ private slots:
     void damagedWeeklyIsFetchedAgain_data();
     void damagedWeeklyIsFetchedAgain();
     void keptCopyDatedInTheFutureStillAsks();
+    void canadianListNotYetLoadedSurvivesALostState();
     void unreachableServerChangesNothing_data();
     void unreachableServerChangesNothing();
     void oneUpdateAtATime();
@@ -809,6 +810,49 @@ void TestUpdater::keptCopyDatedInTheFutureStillAsks() {
     const UpdaterReport report = update(data);
     QVERIFY2(report.exitStatus() == 0 && report.weeklyLoaded, qPrintable(report.text()));
     QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size(), before - 1);
+}
+
+void TestUpdater::canadianListNotYetLoadedSurvivesALostState() {
+    // A weekly load from the updater, so the data knows the copy of each archive it came from.
+    const QString data = weeklyCopy();
+    QVERIFY(QFile::remove(data + QStringLiteral("/amateur.zip")));
+    const UpdaterReport first = update(data);
+    QVERIFY2(first.exitStatus() == 0 && first.weeklyLoaded, qPrintable(first.text()));
+    const int before = tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size();
+
+    // A newer list is fetched, but the weekly update it calls for stops at the GMRS file.
+    QTemporaryDir list;
+    extractArchive(m_samples.filePath(QStringLiteral("amateur.zip")), list.path());
+    const QString txt = list.filePath(QStringLiteral("amateur.txt"));
+    QByteArray lines = bytesOf(txt);
+    lines.chop(1);
+    lines.truncate(lines.lastIndexOf('\n') + 1);   // the list without its last licence
+    {
+        QFile f(txt);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines);
+    }
+    sampledata::writeZipArchive(list.filePath(QStringLiteral("amateur.zip")), {{QStringLiteral("amateur.txt"), txt}}, 0);
+    Route newer = Route::answer(200, "OK", bytesOf(list.filePath(QStringLiteral("amateur.zip"))));
+    newer.lastModified = QDateTime(QDate(2026, 4, 16), QTime(9, 0), QTimeZone::utc());
+    newer.etag = "\"newer-list\"";
+    m_server->route("/datafiles/amateur.zip", newer);
+    m_server->route("/download/pub/uls/complete/l_gmrs.zip", Route::answer(500, "Internal Server Error", "try later"));
+    const UpdaterReport stopped = update(data);
+    QVERIFY2(stopped.exitStatus() == 1 && !stopped.weeklyLoaded, qPrintable(stopped.text()));
+    QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size(), before);
+
+    // The fetch state is lost: asked by the kept copy's time, the server says "not modified",
+    // and the list that was never loaded still is.
+    QVERIFY(QFile::remove(data + QStringLiteral("/fetch-state.json")));
+    publishWeekly();
+    m_server->route("/datafiles/amateur.zip", newer);
+    const UpdaterReport next = update(data);
+    QVERIFY2(next.exitStatus() == 0 && next.weeklyLoaded, qPrintable(next.text()));
+    QCOMPARE(tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size(), before - 1);
+    // Loaded, it is not loaded again.
+    const UpdaterReport after = update(data);
+    QVERIFY2(after.exitStatus() == 0 && !after.weeklyLoaded, qPrintable(after.text()));
 }
 
 void TestUpdater::unreachableServerChangesNothing_data() {
