@@ -139,9 +139,10 @@ QByteArray httpDate(const QDateTime& t) {
 }
 
 FetchOutcome fetchIfChanged(const QString& url, const QString& localFile, FetchState& state, JobControl* control,
-                            const QByteArray& ifModifiedSince) {
+                            const QByteArray& ifModifiedSince, qint64 maximumSize) {
     const FetchValidators known = state.validatorsFor(url, localFile);
     Downloader downloader;
+    downloader.setMaximumSize(maximumSize);
     if (!known.etag.isEmpty() || !known.lastModified.isEmpty())
         downloader.setConditions(known.lastModified, known.etag);
     else

@@ -10,6 +10,7 @@
 // Collaborators: Downloader (the transfer), JobControl (a cancel aborts it), LicenceUpdater.
 
 #include "core/Job.h"
+#include "data/Downloader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -64,7 +65,7 @@ QByteArray httpDate(const QDateTime& t);
 // Fetches `url` into `localFile` (replaced only by a whole body), conditionally when the state
 // holds validators of the copy there; `ifModifiedSince` is used when it holds none and the caller
 // knows the date of what it has. The state is updated (remembered on a new body, forgotten on a
-// 404). A cancel of `control` aborts the transfer and throws JobCancelled. Runs its own event loop:
-// callable on any thread.
+// 404). A cancel of `control` aborts the transfer and throws JobCancelled. A body larger than
+// `maximumSize` is a failure and kept nowhere. Runs its own event loop: callable on any thread.
 FetchOutcome fetchIfChanged(const QString& url, const QString& localFile, FetchState& state, JobControl* control = nullptr,
-                            const QByteArray& ifModifiedSince = {});
+                            const QByteArray& ifModifiedSince = {}, qint64 maximumSize = Downloader::kDefaultMaximumSize);

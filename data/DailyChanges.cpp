@@ -313,8 +313,7 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
 
 namespace {
 
-// A daily archive holds a few megabytes; anything far larger is not one.
-constexpr quint64 kMaxDailyMember = quint64(256) * 1024 * 1024;
+constexpr quint64 kMaxDailyMember = quint64(kMaxDailyArchiveBytes);
 
 // An error text of the unpacking names the file it was given; the person knows it by its name.
 QString withoutFolder(QString text, const QString& path, const QString& name) {

@@ -27,6 +27,9 @@
 
 #include "data/RecordParsers.h"
 
+// A daily archive holds a few megabytes; anything far larger is not one (nor any member of one).
+constexpr qint64 kMaxDailyArchiveBytes = qint64(256) * 1024 * 1024;
+
 // The FCC creates daily archives on Tuesday to Saturday mornings; a day in that range that is
 // missing from the chain is a gap.
 bool isPublishingDay(const QDate& day);

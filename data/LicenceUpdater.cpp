@@ -239,7 +239,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
             a.url = options.services.dailyArchiveUrl(service == DailyService::Amateur, day);
             a.name = fileOf(a.url);
             a.file = kept + a.name;
-            a.got = fetchIfChanged(a.url, a.file, state, &control);
+            a.got = fetchIfChanged(a.url, a.file, state, &control, {}, kMaxDailyArchiveBytes);
             control.add(1);
             if (a.got.localFile) {
                 // Every other copy would fail here as well, and the server is not to blame.
@@ -286,8 +286,10 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
         a.created = archiveCreated(a.file, options.today, &a.problem, &ahead);
         if (!a.problem.isEmpty()) {
             // Its validators came with a body that was cut or was never the archive: asked with
-            // them, the server would say "not modified" and keep this copy for good.
+            // them, the server would say "not modified" and keep this copy for good. The copy goes
+            // too: nothing would ever read it, and a server's pages could pile up in the folder.
             state.forget(a.url);
+            QFile::remove(a.file);
             if (blocked[s].isEmpty())
                 blocked[s] = (ahead ? QStringLiteral("%1 from %2 was refused: %3") : QStringLiteral("%1 from %2 could not be read: %3")).arg(a.name, hostOf(a.url), a.problem);
             report.details << QStringLiteral("Refused %1 from %2: %3.").arg(a.name, hostOf(a.url), a.problem);

@@ -453,6 +453,10 @@ void TestUpdater::failedDayNamesServerAndReason_data() {
     // "Not modified" since a copy it was never asked about: there is no copy to keep.
     QTest::newRow("304 to a request without validators") << Route::answer(304, "Not Modified", {})
                                                          << QStringLiteral("the server answered 304 Not Modified instead of the file");
+    // Far more than any day: not taken in (nor left to fill the disk), whatever it holds.
+    Route huge = Route::answer(200, "OK", "PK\x03\x04");
+    huge.declaredLength = qint64(300) * 1024 * 1024;
+    QTest::newRow("larger than a day can be") << huge << QStringLiteral("it is larger than the 268435456 bytes allowed");
 }
 
 void TestUpdater::failedDayNamesServerAndReason() {
@@ -492,6 +496,9 @@ void TestUpdater::unreadableDayKeepsTheChainBeforeIt() {
     QVERIFY2(text.contains(QStringLiteral("Skipped l_am_tue.zip: the amateur changes of April 14, 2026 came from another archive already.")),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("not published")) && !text.contains(QStringLiteral("gap")), qPrintable(text));
+    // The page is not kept as the day's copy: nothing would read it again.
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/daily/l_am_wed.zip")));
+    QVERIFY(QFileInfo(data + QStringLiteral("/daily/l_am_mon.zip")).isFile());
 }
 
 void TestUpdater::dayThatCannotBeUnpackedHoldsItsServiceBack() {
