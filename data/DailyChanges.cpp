@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <atomic>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -386,6 +387,18 @@ DailyRunReport applyDailyInputs(Database& condb, const CountyTable& counties, co
             report.refused = true;
         }
     }
+    // A database that fails when asked where a service stands: what went in before is still told,
+    // then the failure, in words.
+    auto standingOf = [&](DailyService service) -> std::optional<ServiceStanding> {
+        try {
+            return serviceStanding(condb, service);
+        } catch (const DatabaseError& e) {
+            report.databaseError = QStringLiteral("The licence database could not be read for the %1 changes: %2").arg(dailyServiceName(service), e.reason());
+            report.lines << report.databaseError;
+            report.summary << QStringLiteral("%1: the licence database could not be read (%2).").arg(dailyServiceTitle(service), e.reason());
+            return std::nullopt;
+        }
+    };
     for (DailyService service : {DailyService::Amateur, DailyService::Gmrs}) {
         QList<int> mine;
         QList<QDate> dates;
@@ -399,7 +412,10 @@ DailyRunReport applyDailyInputs(Database& condb, const CountyTable& counties, co
             continue;
         const QString name = dailyServiceName(service);
         const QString title = dailyServiceTitle(service);
-        const ServiceStanding standing = serviceStanding(condb, service);
+        const std::optional<ServiceStanding> read = standingOf(service);
+        if (!read)
+            return report;
+        const ServiceStanding standing = *read;
         if (!standing.weekly.isValid()) {
             report.summary << QStringLiteral("%1: the date of the weekly data loaded is not known, so the complete weekly files must be loaded (File > Update Data).").arg(title);
             report.lines << QStringLiteral("The date of the weekly %1 data is not known: a full update is needed.").arg(name);
@@ -451,12 +467,22 @@ DailyRunReport applyDailyInputs(Database& condb, const CountyTable& counties, co
                 report.databaseError = QStringLiteral("The licence database failed while the %1 changes of %2 (%3) were applied: %4")
                                            .arg(name, dateInWords(in.created), in.name, e.reason());
                 report.lines << report.databaseError;
-                report.summary << QStringLiteral("%1: %2 applied before the database failed, now current to %3.")
-                                      .arg(title, daysText(applied), dateInWords(serviceStanding(condb, service).current()));
+                // Where it stands now is read again, if the database still answers.
+                QString now;
+                try {
+                    now = dateInWords(serviceStanding(condb, service).current());
+                } catch (const DatabaseError&) {
+                }
+                report.summary << (now.isEmpty() ? QStringLiteral("%1: %2 applied before the database failed.").arg(title, daysText(applied))
+                                                 : QStringLiteral("%1: %2 applied before the database failed, now current to %3.")
+                                                       .arg(title, daysText(applied), now));
                 return report;
             }
         }
-        const QDate now = serviceStanding(condb, service).current();
+        const std::optional<ServiceStanding> after = standingOf(service);
+        if (!after)
+            return report;
+        const QDate now = after->current();
         QString sentence = applied ? QStringLiteral("%1: %2 applied, now current to %3").arg(title, daysText(applied), dateInWords(now))
                                    : QStringLiteral("%1: nothing new, current to %2").arg(title, dateInWords(now));
         if (!refusedDay.isEmpty())
