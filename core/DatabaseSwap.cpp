@@ -6,13 +6,26 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include <cstdio>
+#include <unistd.h>
+
 SwapOutcome replaceDatabaseFile(const QString& current, const QString& fresh, const QString& backup) {
     QFile::remove(backup);
     // An empty file is what opening a folder without data leaves: nothing worth a backup.
     const bool hadDatabase = QFileInfo(current).size() > 0;
-    if (!hadDatabase)
-        QFile::remove(current);
-    if (hadDatabase && !QFile::rename(current, backup)) {
+    const QByteArray currentName = QFile::encodeName(current), freshName = QFile::encodeName(fresh);
+    // The backup is a second name of the file in use, and the new file takes the first name in one
+    // step: a process killed at any moment leaves a whole database under that name. (Two renames
+    // leave none between them.) Where the disk has no second names, the two renames it is.
+    if (!hadDatabase || ::link(currentName.constData(), QFile::encodeName(backup).constData()) == 0) {
+        if (::rename(freshName.constData(), currentName.constData()) == 0)
+            return SwapOutcome::Swapped;
+        QFile::remove(fresh);
+        if (hadDatabase)
+            QFile::remove(backup);
+        return SwapOutcome::KeptOld;
+    }
+    if (!QFile::rename(current, backup)) {
         QFile::remove(fresh);
         return SwapOutcome::BackupFailed;
     }

@@ -24,7 +24,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -554,6 +558,30 @@ void TestCore::databaseSwap() {
     QCOMPARE(replaceDatabaseFile(cur, fresh, bak), SwapOutcome::Swapped);
     QCOMPARE(readAll(cur), QStringLiteral("loaded"));
     QVERIFY(!QFile::exists(bak));
+
+    // Watched from another process's side while loads follow one another: there is a database
+    // under its name at every moment (a process killed in between would otherwise leave none).
+    std::atomic_bool swapping{true};
+    std::atomic_int missing{0}, looks{0};
+    const QByteArray name = QFile::encodeName(cur);
+    std::thread watcher([&] {
+        while (swapping) {
+            if (::access(name.constData(), F_OK) != 0)
+                ++missing;
+            ++looks;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        writeFile(fresh, QByteArray::number(i));
+        if (replaceDatabaseFile(cur, fresh, bak) != SwapOutcome::Swapped)
+            break;
+    }
+    swapping = false;
+    watcher.join();
+    QCOMPARE(readAll(cur), QStringLiteral("1999"));
+    QCOMPARE(readAll(bak), QStringLiteral("1998"));
+    QVERIFY(looks > 0);
+    QCOMPARE(missing.load(), 0);
 }
 
 void TestCore::folderSwapKeepsOldUntilNewIsIn() {
