@@ -148,6 +148,8 @@ private:
     QProcessEnvironment toolEnvironment();
     void publishDay(const char* service, const char* day, const QByteArray& bytes = {});
     void publishWeekly();
+    // The Canadian list without its last licence, as published on April 16.
+    Route newerCanadianList();
     // On the Friday of the sample week unless told: the next weekly file is not due by the calendar.
     UpdaterReport update(const QString& data, const QDate& today = QDate(2026, 4, 17));
 
@@ -206,6 +208,24 @@ void TestUpdater::publishDay(const char* service, const char* day, const QByteAr
     r.lastModified = QDateTime(QDate(2026, 4, 14), QTime(11, 0), QTimeZone::utc());
     r.etag = '"' + QByteArray::number(qHash(r.body), 16) + '"';
     m_server->route("/download/pub/uls/daily/" + name.toLatin1(), r);
+}
+
+Route TestUpdater::newerCanadianList() {
+    QTemporaryDir list;
+    extractArchive(m_samples.filePath(QStringLiteral("amateur.zip")), list.path());
+    const QString txt = list.filePath(QStringLiteral("amateur.txt"));
+    QByteArray lines = bytesOf(txt);
+    lines.chop(1);
+    lines.truncate(lines.lastIndexOf('\n') + 1);   // the list without its last licence
+    QFile f(txt);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(lines) != lines.size())
+        qFatal("cannot write %s", qPrintable(txt));
+    f.close();
+    sampledata::writeZipArchive(list.filePath(QStringLiteral("amateur.zip")), {{QStringLiteral("amateur.txt"), txt}}, 0);
+    Route newer = Route::answer(200, "OK", bytesOf(list.filePath(QStringLiteral("amateur.zip"))));
+    newer.lastModified = QDateTime(QDate(2026, 4, 16), QTime(9, 0), QTimeZone::utc());
+    newer.etag = "\"newer-list\"";
+    return newer;
 }
 
 QProcessEnvironment TestUpdater::toolEnvironment() {
@@ -792,20 +812,7 @@ void TestUpdater::damagedWeeklyIsFetchedAgain() {
 void TestUpdater::keptCopyDatedInTheFutureStillAsks() {
     // Without validators the Canadian list is asked about by the kept copy's time; a copy written
     // while the clock was set years ahead must not make the server answer 304 to the lists after it.
-    QTemporaryDir list;
-    extractArchive(m_samples.filePath(QStringLiteral("amateur.zip")), list.path());
-    const QString txt = list.filePath(QStringLiteral("amateur.txt"));
-    QByteArray lines = bytesOf(txt);
-    lines.chop(1);
-    lines.truncate(lines.lastIndexOf('\n') + 1);   // the list without its last licence
-    {
-        QFile f(txt);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines);
-    }
-    sampledata::writeZipArchive(list.filePath(QStringLiteral("amateur.zip")), {{QStringLiteral("amateur.txt"), txt}}, 0);
-    Route newer = Route::answer(200, "OK", bytesOf(list.filePath(QStringLiteral("amateur.zip"))));
-    newer.lastModified = QDateTime(QDate(2026, 4, 16), QTime(9, 0), QTimeZone::utc());
+    const Route newer = newerCanadianList();
     m_server->route("/datafiles/amateur.zip", newer);
 
     const QString data = weeklyCopy();
@@ -828,21 +835,7 @@ void TestUpdater::canadianListNotYetLoadedSurvivesALostState() {
     const int before = tableRows(data + QStringLiteral("/FCCdata.db"), QStringLiteral("canada")).size();
 
     // A newer list is fetched, but the weekly update it calls for stops at the GMRS file.
-    QTemporaryDir list;
-    extractArchive(m_samples.filePath(QStringLiteral("amateur.zip")), list.path());
-    const QString txt = list.filePath(QStringLiteral("amateur.txt"));
-    QByteArray lines = bytesOf(txt);
-    lines.chop(1);
-    lines.truncate(lines.lastIndexOf('\n') + 1);   // the list without its last licence
-    {
-        QFile f(txt);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines);
-    }
-    sampledata::writeZipArchive(list.filePath(QStringLiteral("amateur.zip")), {{QStringLiteral("amateur.txt"), txt}}, 0);
-    Route newer = Route::answer(200, "OK", bytesOf(list.filePath(QStringLiteral("amateur.zip"))));
-    newer.lastModified = QDateTime(QDate(2026, 4, 16), QTime(9, 0), QTimeZone::utc());
-    newer.etag = "\"newer-list\"";
+    const Route newer = newerCanadianList();
     m_server->route("/datafiles/amateur.zip", newer);
     m_server->route("/download/pub/uls/complete/l_gmrs.zip", Route::answer(500, "Internal Server Error", "try later"));
     const UpdaterReport stopped = update(data);
