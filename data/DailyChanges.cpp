@@ -314,8 +314,6 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
 
 namespace {
 
-constexpr quint64 kMaxDailyMember = quint64(kMaxDailyArchiveBytes);
-
 // An error text of the unpacking names the file it was given; the person knows it by its name.
 QString withoutFolder(QString text, const QString& path, const QString& name) {
     text.replace(path, name);
@@ -341,7 +339,7 @@ DailyInput prepareDailyInput(const QString& path, const QString& workFolder) {
         in.folder = QDir(workFolder).absoluteFilePath(QStringLiteral("day-%1").arg(++serial));
         try {
             QDir().mkpath(in.folder);
-            extractArchive(info.absoluteFilePath(), in.folder, kMaxDailyMember);
+            extractArchive(info.absoluteFilePath(), in.folder, quint64(kMaxDailyArchiveBytes));
         } catch (const std::exception& e) {
             // A web page served in its place is no day at all: not a gap in the chain. The folder
             // it was being unpacked into goes with the run; the person knows the one it lies in.

@@ -38,6 +38,9 @@ struct KeptArchive {
     QString problem;    // why the copy cannot be used
 };
 
+// A day after one whose archive could not be fetched or read: that one may be the day before it.
+QString notAppliedAfterUnreadable() { return QStringLiteral("Not applied %1: the day before it may be the one that could not be fetched or read."); }
+
 QString hostOf(const QString& url) {
     const QString host = QUrl(url).host();
     return host.isEmpty() ? url : host;
@@ -510,8 +513,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                 for (int i : plan.apply + plan.older)
                     chain << newer[i];
                 for (int i : plan.afterGap)
-                    report.details << QStringLiteral("Not applied %1: the day before it may be the one that could not be fetched or read.")
-                                          .arg(newer[i]->name);
+                    report.details << notAppliedAfterUnreadable().arg(newer[i]->name);
                 newer = chain;
             }
             QList<DailyInput> mine;
@@ -541,8 +543,7 @@ UpdaterReport runLicenceUpdate(const UpdaterOptions& options, JobControl& contro
                     if (in.created < unreadable)
                         before << in;
                     else
-                        report.details << QStringLiteral("Not applied %1: the day before it may be the one that could not be fetched or read.")
-                                              .arg(in.name);
+                        report.details << notAppliedAfterUnreadable().arg(in.name);
                 }
                 mine = before;
                 if (blocked[s].isEmpty())
