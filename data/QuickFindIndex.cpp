@@ -113,6 +113,10 @@ qint64 buildPart(Database& db, Part part, JobControl& control) {
     Statement insertKey(db, QStringLiteral("insert into %1 values (?1, ?2, ?3)").arg(keyTable(part)));
     size_t n = 0;
     qint64 activeRows = 0;
+    // Rows written in key order fill every page of the key table to the brim, and each licence a
+    // day adds between two of them would split a page. A stand-in after every 64th row, taken out
+    // once all are written, leaves room on every page.
+    std::vector<qint64> standIns;
     for (const Entry& e : entries) {
         const qint64 key = keyOfPlace(qint64(n), e.code, activeRows);
         insertWords.bind(1, key);
@@ -122,10 +126,22 @@ qint64 buildPart(Database& db, Part part, JobControl& control) {
         insertKey.bind(2, e.code);
         insertKey.bind(3, e.row);
         insertKey.execute();
+        if (n % 64 == 63) {
+            insertKey.bind(1, key + 1);
+            insertKey.bind(2, e.code);
+            insertKey.bind(3, e.row);
+            insertKey.execute();
+            standIns.push_back(key + 1);
+        }
         if ((++n & 0x3FFF) == 0) {
             control.add(0x4000);
             control.checkCancelled();
         }
+    }
+    Statement removeKey(db, QStringLiteral("delete from %1 where key = ?1").arg(keyTable(part)));
+    for (const qint64 key : standIns) {
+        removeKey.bind(1, key);
+        removeKey.execute();
     }
     Statement state(db, QStringLiteral("insert or replace into %1 values (?1, ?2, ?3, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))").arg(kStateTable));
     state.bind(1, partName(part));

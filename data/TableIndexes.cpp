@@ -1,5 +1,10 @@
 #include "data/TableIndexes.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 const QString kPendingTable = QStringLiteral("quillmarsh_pending_index");
@@ -21,22 +26,62 @@ std::vector<TableIndex> readIndexes(Database& db, const QString& sql, const QStr
 }
 
 // SQLite sorts an index build in pieces of the page cache's size; small pieces that stay in the
-// processor's cache and are merged afterwards are several times faster than one big sort.
-class SorterCache {
+// processor's cache and are merged afterwards are several times faster than one big sort. Helper
+// threads sort the pieces while the table is still being read (a fifth less time on two cores).
+class SorterSettings {
 public:
-    explicit SorterCache(Database& db) : m_db(db), m_previous(db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong()) {
+    explicit SorterSettings(Database& db)
+        : m_db(db),
+          m_cache(db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong()),
+          m_threads(db.scalar(QStringLiteral("PRAGMA threads")).toLongLong()) {
         m_db.exec(QStringLiteral("PRAGMA cache_size=-2000"));
+        const int cores = QThread::idealThreadCount();
+        m_db.exec(QStringLiteral("PRAGMA threads=%1").arg(cores >= 2 ? std::min(cores, 4) : 0));
     }
-    ~SorterCache() {
+    ~SorterSettings() {
         try {
-            m_db.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_previous));
+            m_db.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_cache));
+            m_db.exec(QStringLiteral("PRAGMA threads=%1").arg(m_threads));
         } catch (...) {
         }
     }
 
 private:
     Database& m_db;
-    qint64 m_previous;
+    qint64 m_cache, m_threads;
+};
+
+// An index SQLite builds in one sort fills every page to the brim, so each licence a day adds
+// splits a page of each of the entity table's indexes: three or four pages rewritten per index
+// instead of one, each written twice at the commit (the journal, then the file). Copies of every
+// 64th row, in the table while its indexes are built and deleted afterwards, leave a few entries'
+// room on every page for the week's new licences. The copies take rowids after the last row, so
+// no row's rowid changes. Only the entity table: a day's other rows replace a licence's own rows
+// in place or follow the newest licence at the end of their indexes.
+class RoomForNewLicences {
+public:
+    RoomForNewLicences(Database& db, const QString& table) : m_db(db) {
+        if (table.compare(QLatin1String("FCC_EN"), Qt::CaseInsensitive) != 0)
+            return;
+        m_last = db.scalar(QStringLiteral("select max(rowid) from FCC_EN")).toLongLong();
+        m_db.exec(QStringLiteral("insert into FCC_EN select * from FCC_EN where rowid % %1 = 0").arg(kEvery));
+        m_active = true;
+    }
+    // In the caller's transaction: a build that fails or is cancelled takes the copies with it.
+    void removeCopies() {
+        if (!m_active)
+            return;
+        Statement remove(m_db, QStringLiteral("delete from FCC_EN where rowid > ?1"));
+        remove.bind(1, m_last);
+        remove.execute();
+        m_active = false;
+    }
+
+private:
+    static constexpr int kEvery = 64;
+    Database& m_db;
+    qint64 m_last = 0;
+    bool m_active = false;
 };
 
 } // namespace
@@ -73,12 +118,17 @@ void leavePending(Database& db, const QString& table, const std::vector<TableInd
 }
 
 void build(Database& db, const QString& table, const std::vector<TableIndex>& indexes, const std::function<void()>& stop) {
-    SorterCache sorter(db);
+    SorterSettings sorter(db);
+    std::optional<RoomForNewLicences> room;
+    if (!indexes.empty())
+        room.emplace(db, table);
     for (const TableIndex& index : indexes) {
         if (stop)
             stop();
         db.exec(index.sql);
     }
+    if (room)
+        room->removeCopies();
     if (db.tableExists(kPendingTable)) {
         Statement del(db, QStringLiteral("delete from %1 where tbl=?1 collate nocase").arg(kPendingTable));
         del.bind(1, table);

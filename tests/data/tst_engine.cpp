@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -37,6 +38,7 @@ private slots:
     void failedGmrsLoadStillIndexesAmateurRows();
     void pendingIndexesSettled();
     void cancelledIndexBuildStaysPending();
+    void entityIndexesLeaveRoomForNewLicences();
     void canadianImport();
     void zipImport();
     void emptyFiles_data();
@@ -198,6 +200,64 @@ void TestEngine::cancelledIndexBuildStaysPending() {
     settlePendingIndexes(db);   // the next start
     QCOMPARE(pendingIndexCount(db), 0);
     QCOMPARE(fx.indexSql(QStringLiteral("FCC_EN")), indexes);
+}
+
+// A day's new licences land between the weekly rows in every index of the entity table. Built by
+// one sort, an index has no room on any page, and each of them split a page (three or four pages
+// rewritten instead of one).
+void TestEngine::entityIndexesLeaveRoomForNewLicences() {
+    ImportFixture fx;
+    // Even numbers in the weekly file, odd ones for the day's licences: each new entry sorts
+    // between two weekly ones, spread over the whole index.
+    auto en = [](int usi, int n) {
+        const QByteArray k = QByteArray::number(n).rightJustified(6, '0');
+        return ulsLine("EN", {{2, QByteArray::number(usi)}, {5, "W" + k}, {11, "Name" + k}, {17, "City" + k}, {19, k.right(5)}, {23, "00" + k}},
+                       30) +
+               "\r\n";
+    };
+    constexpr int kWeekly = 20000;
+    QByteArray amateur;
+    for (int i = 1; i <= kWeekly; ++i)
+        amateur += en(i, int((qint64(i) * 7919) % kWeekly) * 2);
+    QVERIFY(fx.import(TDataType::AMT_EN, amateur).ok);
+    QVERIFY(fx.import(TDataType::GMRS_EN, en(kWeekly + 1, 1)).ok);
+    // The rows are the file's, under the rowids they were loaded with.
+    QCOMPARE(fx.count(QStringLiteral("FCC_EN")), kWeekly + 1);
+    QCOMPARE(fx.rows(QStringLiteral("select max(rowid), count(distinct unique_system_identifier) from FCC_EN")).at(0),
+             (QStringList{QString::number(kWeekly + 1), QString::number(kWeekly + 1)}));
+    QCOMPARE(fx.rows(QStringLiteral("pragma integrity_check")).at(0).at(0), QStringLiteral("ok"));
+
+    const QStringList indexes{QStringLiteral("idx_en_call"), QStringLiteral("idx_en_last"), QStringLiteral("idx_en_city"), QStringLiteral("idx_en_zip"),
+                              QStringLiteral("idx_en_frn")};
+    auto leaves = [&](const QString& index) {
+        return fx.rows(QStringLiteral("select count(1) from dbstat where name = ?1 and pagetype = 'leaf'"), {index}).at(0).at(0).toInt();
+    };
+    QMap<QString, int> before;
+    for (const QString& index : indexes) {
+        before[index] = leaves(index);
+        QVERIFY2(before[index] >= 40, qPrintable(index));
+    }
+    // A day's worth: one new licence for every second page of the smallest index.
+    const int added = std::ranges::min(before) / 2;
+    {
+        Database db;
+        db.open(fx.fccDb());
+        Statement insert(db, QStringLiteral("insert into FCC_EN (unique_system_identifier, call_sign, last_name, city, zip_code, frn, service)"
+                                            " values (?1, ?2, ?3, ?4, ?5, ?6, 'AMAT')"));
+        for (int i = 0; i < added; ++i) {
+            const QByteArray k = QByteArray::number(i * (2 * kWeekly / added) + 1).rightJustified(6, '0');
+            insert.bind(1, QString::number(kWeekly + 2 + i));
+            insert.bind(2, QString::fromLatin1("W" + k));
+            insert.bind(3, QString::fromLatin1("Name" + k));
+            insert.bind(4, QString::fromLatin1("City" + k));
+            insert.bind(5, QString::fromLatin1(k.right(5)));
+            insert.bind(6, QString::fromLatin1("00" + k));
+            insert.execute();
+        }
+    }
+    for (const QString& index : indexes)
+        QVERIFY2(leaves(index) - before[index] <= added / 10,
+                 qPrintable(QStringLiteral("%1: %2 leaves became %3 for %4 new rows").arg(index).arg(before[index]).arg(leaves(index)).arg(added)));
 }
 
 void TestEngine::canadianImport() {

@@ -168,6 +168,7 @@ private slots:
     void changedRowsAreFoundByTheirNewWords();
     void sequentialCallsFillAGap();
     void changedRowKeepsItsPlaceInTheAnswerOrder();
+    void newLicencesFindRoomInTheKeyTable();
     void indexOutOfStepIsBuiltAgain();
     void loadDropsThePartItReplaces();
     void weeklyLoadAndDaysKeepTheIndexEqualToTheTables();
@@ -477,6 +478,50 @@ void TestQuickFind::changedRowKeepsItsPlaceInTheAnswerOrder() {
     QCOMPARE(answer(db, QStringLiteral("ocotillo")), QStringList{"K7JS A"});
     QCOMPARE(answer(db, QStringLiteral("maple")), QStringList{});
     checkIndexMatchesTheTables();
+}
+
+// The entries of a day's new licences land between those a build wrote in answer order. Written
+// in key order, the key table had no room on any page and each of them split one.
+void TestQuickFind::newLicencesFindRoomInTheKeyTable() {
+    QTemporaryDir dir;
+    Database db;
+    db.open(dir.filePath(QStringLiteral("keys.db")));
+    runSchemaScript(db, QStringLiteral("fcc.sql"));
+    // Calls W1AA, W1AB, ... : the build gets every second one, the day the others.
+    auto call = [](int n) { return QStringLiteral("W%1%2%3%4").arg(n / 17576 % 10).arg(QChar(u'A' + n / 676 % 26)).arg(QChar(u'A' + n / 26 % 26)).arg(QChar(u'A' + n % 26)); };
+    constexpr int kBuilt = 30000;
+    QStringList built;
+    for (int i = 0; i < kBuilt; ++i)
+        built << call(2 * i);
+    {
+        TransactionGuard tx(db);
+        quickfind::QuickFindWriter none(db);   // no index yet: only the rows go in
+        addLicences(db, none, built, 1);
+        tx.commit();
+    }
+    JobControl control;
+    quickfind::buildMissing(db, control);
+    QVERIFY(quickfind::isReady(db));
+    const QString keys = quickfind::keyTable(quickfind::Part::Us);
+    QCOMPARE(db.scalar(QStringLiteral("select count(1) from %1").arg(keys)).toLongLong(), qint64(kBuilt));
+    auto leaves = [&] { return db.scalar(QStringLiteral("select count(1) from dbstat where name = ?1 and pagetype = 'leaf'"), {keys}).toInt(); };
+    const int before = leaves();
+    QVERIFY(before >= 40);
+    // One new licence for every second page.
+    const int added = before / 2;
+    QStringList day;
+    for (int i = 0; i < added; ++i)
+        day << call(2 * (i * (kBuilt / added)) + 1);
+    {
+        TransactionGuard tx(db);
+        quickfind::QuickFindWriter writer(db);
+        addLicences(db, writer, day, kBuilt + 1);
+        writer.finish();
+        QVERIFY(!writer.markedForRebuild());
+        tx.commit();
+    }
+    QVERIFY2(leaves() - before <= added / 10, qPrintable(QStringLiteral("%1 leaves became %2 for %3 new entries").arg(before).arg(leaves()).arg(added)));
+    QCOMPARE(quickFindCount(db, day.first().toLower()), qint64(1));
 }
 
 void TestQuickFind::indexOutOfStepIsBuiltAgain() {
