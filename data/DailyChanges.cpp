@@ -217,37 +217,31 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
         throw DayAlreadyApplied(QStringLiteral("the %1 changes of %2 are in already").arg(dailyServiceName(day.service), dateInWords(day.created)));
     if (planDailyChain(standing.current(), {day.created}).apply.isEmpty())
         throw DailyRefused(QStringLiteral("a day before %1 is missing").arg(dateInWords(day.created)));
+    // A table whose rows of a licence the day leaves exactly as they are is not touched: a renewal
+    // rewrites the HD row, not the entity row and its seven indexes. A licence's one row that the
+    // day replaces by one row is rewritten in place, only the values that differ; other changes
+    // delete the licence's rows of the table and insert the day's. Everything is read and decided
+    // before anything is written.
+    enum class Change : unsigned char { Keep, Rewrite, Replace };
+    struct Plan {
+        std::array<Change, 3> change{Change::Replace, Change::Replace, Change::Replace};
+        std::array<bool, 3> held{};   // the licence has rows in the table now
+        bool reindex = false;
+    };
+    std::map<std::string_view, Plan> changes;
     LicenceRemover remover(condb, day.service);
     // A licence id the other service holds keeps its rows; such a day is not this service's.
     qint64 foreign = 0;
     std::string_view firstForeign;
-    for (const std::string& usi : day.licences) {
-        if (remover.heldByOtherService(usi) && foreign++ == 0)
-            firstForeign = usi;
-    }
-    if (foreign > 0)
-        throw DailyRefused(QStringLiteral("%1 of its licences belong to the other service (licence %2 among them)")
-                               .arg(foreign)
-                               .arg(QString::fromUtf8(firstForeign.data(), qsizetype(firstForeign.size()))));
-    // A table whose rows of a licence the day leaves exactly as they are is not touched: a renewal
-    // rewrites the HD row, not the entity row and its seven indexes. A licence's one row that the
-    // day replaces by one row is rewritten in place, only the values that differ; other changes
-    // delete the licence's rows of the table and insert the day's.
-    enum class Change : unsigned char { Keep, Rewrite, Replace };
-    std::map<std::string_view, std::array<Change, 3>> changes;
-    // Quick Find's entries of a licence whose entity rows change (its words) or whose activity
-    // changes (its rank) go before the rows do and come back from the new rows, in this transaction.
-    quickfind::QuickFindWriter quickFind(condb);
-    std::vector<std::string_view> reindexed;
     qint64 n = 0;
     std::vector<std::string_view> values;
     for (const std::string& usi : day.licences) {
         const auto digest = day.digests.find(usi);
-        std::array<Change, 3> change{Change::Replace, Change::Replace, Change::Replace};
-        bool wasActive = false;
-        for (int table = 0; table < 3; ++table) {
+        Plan plan;
+        bool wasActive = false, other = false;
+        for (int table = 0; table < 3 && !other; ++table) {
             RowsDigest now;
-            remover.forEachRow(usi, table, [&](const Statement& st) {
+            other = !remover.forEachRow(usi, table, [&](const Statement& st) {
                 if (table == 1 && st.utf8(1) == "A")
                     wasActive = true;
                 values.clear();
@@ -256,22 +250,41 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
                 now.add(rowHash(values));
             });
             const RowsDigest next = digest != day.digests.end() ? digest->second[size_t(table)] : RowsDigest{};
+            plan.held[size_t(table)] = now.count > 0;
             if (now.count > 0 && now == next)
-                change[size_t(table)] = Change::Keep;
+                plan.change[size_t(table)] = Change::Keep;
             else if (now.count == 1 && next.count == 1)
-                change[size_t(table)] = Change::Rewrite;
+                plan.change[size_t(table)] = Change::Rewrite;
         }
-        if (change[0] != Change::Keep || wasActive != day.active.contains(usi)) {
-            quickFind.forget(usi);
+        if (other) {
+            if (foreign++ == 0)
+                firstForeign = usi;
+            continue;
+        }
+        plan.reindex = plan.change[0] != Change::Keep || wasActive != day.active.contains(usi);
+        changes.emplace(usi, plan);
+        if (control && (++n & 0xFF) == 0)
+            control->checkCancelled();
+    }
+    if (foreign > 0)
+        throw DailyRefused(QStringLiteral("%1 of its licences belong to the other service (licence %2 among them)")
+                               .arg(foreign)
+                               .arg(QString::fromUtf8(firstForeign.data(), qsizetype(firstForeign.size()))));
+    // Quick Find's entries of a licence whose entity rows change (its words) or whose activity
+    // changes (its rank) go before the rows do and come back from the new rows, in this transaction.
+    quickfind::QuickFindWriter quickFind(condb);
+    std::vector<std::string_view> reindexed;
+    for (const auto& [usi, plan] : changes) {
+        // A new licence has nothing to take away.
+        if (plan.reindex) {
+            if (plan.held[0])
+                quickFind.forget(usi);
             reindexed.push_back(usi);
         }
         for (int table = 0; table < 3; ++table) {
-            if (change[size_t(table)] == Change::Replace)
+            if (plan.change[size_t(table)] == Change::Replace && plan.held[size_t(table)])
                 remover.remove(usi, table);
         }
-        changes.emplace(usi, change);
-        if (control && (++n & 0xFF) == 0)
-            control->checkCancelled();
     }
     std::array<std::unique_ptr<LicenceRowWriter>, 3> writers;
     std::array<std::unique_ptr<LicenceRowUpdater>, 3> updaters;
@@ -282,8 +295,8 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
         const auto change = changes.find(row.value(0));
         if (change == changes.end())
             throw DailyRefused(QStringLiteral("its record files changed while it was applied"));
-        bool insert = change->second[i] == Change::Replace;
-        if (change->second[i] == Change::Rewrite) {
+        bool insert = change->second.change[i] == Change::Replace;
+        if (change->second.change[i] == Change::Rewrite) {
             if (!updaters[i])
                 updaters[i] = std::make_unique<LicenceRowUpdater>(condb, day.service, int(i));
             if (!updaters[i]->update(row.value(0), row)) {
@@ -291,7 +304,7 @@ void applyDay(Database& condb, const DayChanges& day, JobControl* control) {
                 insert = true;
             }
             // Any further row of the licence in this table is one more row.
-            change->second[i] = Change::Replace;
+            change->second.change[i] = Change::Replace;
         }
         if (insert) {
             if (!writers[i])

@@ -45,19 +45,11 @@ void LicenceRowWriter::insert(const RowValues& row) {
 
 LicenceRemover::LicenceRemover(Database& db, DailyService service)
     : m_code(serviceCodeOf(service)),
-      m_other(db, QStringLiteral("select 1 from FCC_EN where unique_system_identifier = ?1 and service <> ?2 limit 1")),
+      m_codeBytes(m_code.toLatin1()),
       m_en(db, QStringLiteral("delete from FCC_EN where unique_system_identifier = ?1 and service = ?2")),
       m_hd(db, QStringLiteral("delete from FCC_HD") + QLatin1String(kNotOther)),
       m_am(db, QStringLiteral("delete from FCC_AM") + QLatin1String(kNotOther)),
       m_db(db) {}
-
-bool LicenceRemover::heldByOtherService(std::string_view usi) {
-    m_other.bindStaticText(1, usi.data(), int(usi.size()));
-    m_other.bind(2, m_code);
-    const bool held = m_other.step();
-    m_other.reset();
-    return held;
-}
 
 void LicenceRemover::remove(std::string_view usi) {
     for (int table = 0; table < 3; ++table)
@@ -71,20 +63,42 @@ void LicenceRemover::remove(std::string_view usi, int table) {
     st->execute();
 }
 
-void LicenceRemover::forEachRow(std::string_view usi, int table, const std::function<void(const Statement&)>& row) {
-    static const char* const kRows[] = {"select * from FCC_EN where unique_system_identifier = ?1 and service = ?2",
+bool LicenceRemover::forEachRow(std::string_view usi, int table, const std::function<void(const Statement&)>& row) {
+    // The entity rows of every service: one look serves both the rows and whether the other
+    // service holds the id.
+    static const char* const kRows[] = {"select * from FCC_EN where unique_system_identifier = ?1",
                                         "select * from FCC_HD where unique_system_identifier = ?1",
                                         "select * from FCC_AM where unique_system_identifier = ?1"};
-    if (!m_rows[table])
+    if (!m_rows[table]) {
         m_rows[table].emplace(m_db, QLatin1String(kRows[table]));
+        if (table == 0) {
+            for (int c = 0; c < m_rows[table]->columnCount(); ++c) {
+                if (m_rows[table]->columnName(c).compare(QLatin1String("service"), Qt::CaseInsensitive) == 0)
+                    m_serviceColumn = c;
+            }
+            if (m_serviceColumn < 0)
+                throw DatabaseError(QStringLiteral("The licence table FCC_EN has no column \"service\""));
+        }
+    }
     Statement& st = *m_rows[table];
     st.reset();
     st.bindStaticText(1, usi.data(), int(usi.size()));
-    if (table == 0)
-        st.bind(2, m_code);
-    while (st.step())
+    bool other = false;
+    while (st.step()) {
+        if (table == 0) {
+            // The kind first: reading a value as text may convert it. A row without a service is
+            // neither service's, as the deletes see it.
+            if (st.kind(m_serviceColumn) == Statement::Kind::Null)
+                continue;
+            if (st.utf8(m_serviceColumn) != m_codeBytes) {
+                other = true;
+                continue;
+            }
+        }
         row(st);
+    }
     st.reset();
+    return !other;
 }
 
 namespace {

@@ -33,19 +33,20 @@ private:
 class LicenceRemover {
 public:
     LicenceRemover(Database& db, DailyService service);
-    // True when an entity row of the other service carries the id.
-    bool heldByOtherService(std::string_view usi);
     // Deletes the licence's entity row of this service and its HD and AM rows.
     void remove(std::string_view usi);
     // The same for one table only: 0 FCC_EN, 1 FCC_HD, 2 FCC_AM.
     void remove(std::string_view usi, int table);
-    // Each row of that table the licence holds now, its values as text in column order.
-    void forEachRow(std::string_view usi, int table, const std::function<void(const Statement&)>& row);
+    // Each row of that table the licence holds now, its values as text in column order (of this
+    // service's entity rows). False when an entity row of the other service carries the id.
+    bool forEachRow(std::string_view usi, int table, const std::function<void(const Statement&)>& row);
 
 private:
     QString m_code;
-    Statement m_other, m_en, m_hd, m_am;
+    QByteArray m_codeBytes;
+    Statement m_en, m_hd, m_am;
     std::optional<Statement> m_rows[3];
+    int m_serviceColumn = -1;
     Database& m_db;
 };
 
