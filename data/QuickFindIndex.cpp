@@ -358,8 +358,10 @@ void QuickFindWriter::markStale() {
 bool QuickFindWriter::renumberAround(qint64 before, qint64 after, bool active) {
     const qint64 groupLow = active ? 0 : kInactiveKeys, groupHigh = active ? kInactiveKeys : kLastKey;
     // A neighbourhood of `reach` rows on either side, widened until its rows can stand kGap / 4
-    // apart again between the rows just outside it.
-    for (qint64 reach = 256; reach <= (qint64(1) << 20); reach *= 4) {
+    // apart again between the rows just outside it. Every row it holds is written again (its key
+    // and its words), and a run of new calls needs a new neighbourhood every eighty or so calls
+    // whatever its size: it starts small.
+    for (qint64 reach = 64; reach <= (qint64(1) << 20); reach *= 4) {
         m_st->keysDown.bind(1, before);
         m_st->keysDown.bind(2, groupLow);
         m_st->keysDown.bind(3, reach - 1);
