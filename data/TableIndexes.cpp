@@ -61,7 +61,9 @@ private:
 class RoomForNewLicences {
 public:
     RoomForNewLicences(Database& db, const QString& table) : m_db(db) {
-        if (table.compare(QLatin1String("FCC_EN"), Qt::CaseInsensitive) != 0)
+        // With an index of the table already in place, the copies would go into it one by one
+        // and leave it with pages half empty.
+        if (table.compare(QLatin1String("FCC_EN"), Qt::CaseInsensitive) != 0 || !tableindexes::live(db, table).empty())
             return;
         m_last = db.scalar(QStringLiteral("select max(rowid) from FCC_EN")).toLongLong();
         m_db.exec(QStringLiteral("insert into FCC_EN select * from FCC_EN where rowid % %1 = 0").arg(kEvery));
