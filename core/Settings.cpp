@@ -219,7 +219,15 @@ int TSettings::GetSetting(const QString& key, int def) const {
 
 bool TSettings::GetSetting(const QString& key, bool def) const { return GetSetting(key, def ? 1 : 0) != 0; }
 
-QString TSettings::formatFloat(double value) { return FloatText(value); }
+QString TSettings::formatFloat(double value) {
+    const QString text = FloatText(value);
+    // Fifteen digits round the largest doubles up past the largest one there is: written so, the
+    // setting could never be read again. They are written cut short instead.
+    bool ok = false;
+    if (std::isfinite(value) && !std::isfinite(numberLocale().toDouble(text, &ok)))
+        return FloatText(std::copysign(1.79769313486231e308, value));
+    return text;
+}
 
 double TSettings::GetSetting(const QString& key, double def) const {
     const QString text = GetSetting(key, formatFloat(def));

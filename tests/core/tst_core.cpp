@@ -21,6 +21,9 @@
 #include <QStringEncoder>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 #include <QTest>
 #include <QThread>
 
@@ -279,6 +282,16 @@ void TestCore::settingsFloatRoundTripAndGarbage() {
         writeFile(file, QByteArray("[Settings]\nLongitude=") + notANumber + "\n");
         QVERIFY_THROWS_EXCEPTION(SettingsError, g.Longitude(s));
     }
+    // Whatever finite value is written can be read again: the largest doubles, rounded to fifteen
+    // digits, would overflow.
+    const double largest = std::numeric_limits<double>::max();
+    for (const double value : {largest, -largest, std::nextafter(largest, 0.0), 1.797693134862315e308, 1.79769313486231e308}) {
+        s.SaveSetting(QStringLiteral("Scale"), value);
+        const double back = s.GetSetting(QStringLiteral("Scale"), 0.0);
+        QCOMPARE(back, std::copysign(1.79769313486231e308, value));
+    }
+    s.SaveSetting(QStringLiteral("Scale"), 4.9e-324);
+    QCOMPARE(s.GetSetting(QStringLiteral("Scale"), 0.0), 4.94065645841247e-324);
 }
 
 void TestCore::settingsSectionAndKeyCaseInsensitive() {
