@@ -4,7 +4,8 @@
 #      data folder;
 #   2. in the same run, the floor of this machine: the sqlite3 shell's .import of the same files
 #      into bare tables with as many columns as the records, followed by the same indexes as
-#      the shipped schema scripts (same settings as the importer);
+#      the shipped schema scripts (the importer's sync and cache settings; the shell's own sorts,
+#      without the helper threads the importer's index builds use);
 #   3. call sign look-ups on the rebuilt database (bench_lookup).
 # Each load runs QM_BENCH_RUNS times; medians are reported. Figures only: no pass/fail.
 #
@@ -102,7 +103,8 @@ canada_select() {   # trimmed fixed-width cuts; the qualification letters stay u
 FLOOR_SQL=$WORK/floor.sql
 {
     # The importer's settings: no syncing. The page cache stays at its default size, which
-    # also keeps SQLite's index sorts in small, fast pieces.
+    # also keeps SQLite's index sorts in small, fast pieces. The shell sorts on one thread, as
+    # it does by default; the importer's helper threads are part of what is measured.
     echo "PRAGMA synchronous=OFF;"
     echo "CREATE TABLE FCC_EN($(columns 30 '2=unique_system_identifier 5=call_sign 11=last_name 17=city 18=state 19=zip_code 23=frn'));"
     echo "CREATE TABLE FCC_HD($(columns 59 '2=unique_system_identifier 6=license_status 8=grant_date 9=expired_date 43=effective_date 44=last_action_date'));"
